@@ -1,0 +1,71 @@
+#include "platform/engine/assets.h"
+
+#include <fstream>
+
+namespace bh {
+
+void Material::setTextureOffset(const std::string& property, const Vec2& offset) {
+    if (property == "_MainTex") mainTextureOffset = offset;
+}
+
+Vec2 Material::textureOffset(const std::string& property) const {
+    return property == "_MainTex" ? mainTextureOffset : Vec2(0, 0);
+}
+
+namespace {
+// Material files refer to textures by content path; nothing else is needed to read them.
+struct AssetContext : ReadContext {
+    Assets& assets;
+    explicit AssetContext(Assets& a) : assets(a) {}
+    SceneObject* resolveObject(const std::string& path) override {
+        throw ContentError("an asset cannot refer to the scene object \"" + path + "\"");
+    }
+    SceneObject* resolvePrefab(const std::string& name) override {
+        throw ContentError("an asset cannot refer to the prefab \"" + name + "\"");
+    }
+    std::shared_ptr<Asset> loadAsset(const std::string& kind, const std::string& path) override {
+        return assets.load(kind, path);
+    }
+};
+}  // namespace
+
+std::shared_ptr<Asset> Assets::load(const std::string& kind, const std::string& path) {
+    auto key = std::make_pair(kind, path);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (path.empty() || path.find("..") != std::string::npos || path.front() == '/')
+        throw ContentError("\"" + path + "\" is not a content path (relative, inside content/)");
+    const auto file = root_ / path;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) throw ContentError("no " + kind + " file \"" + path + "\"");
+    std::shared_ptr<Asset> asset;
+    if (kind == Texture::kKind) {
+        asset = std::make_shared<Texture>();
+    } else if (kind == AudioClip::kKind) {
+        asset = std::make_shared<AudioClip>();
+    } else if (kind == Material::kKind) {
+        auto m = std::make_shared<Material>();
+        std::ifstream in(file);
+        Json j = Json::parse(in, nullptr, false, true);
+        if (j.is_discarded() || !j.is_object()) throw ContentError("material \"" + path + "\" is not a JSON object");
+        AssetContext ctx(*this);
+        for (auto& [k, v] : j.items()) {
+            try {
+                if (k == "color") Codec<Color>::read(m->color, v, ctx);
+                else if (k == "mainTexture") Codec<std::shared_ptr<Texture>>::read(m->mainTexture, v, ctx);
+                else if (k == "mainTextureOffset") Codec<Vec2>::read(m->mainTextureOffset, v, ctx);
+                else throw ContentError("unknown key of a material");
+            } catch (ContentError& e) {
+                e.where = path + ": " + k;
+                throw;
+            }
+        }
+        asset = m;
+    } else {
+        throw ContentError("unknown asset kind \"" + kind + "\"");
+    }
+    asset->path_ = path;
+    cache_[key] = asset;
+    return asset;
+}
+
+}  // namespace bh

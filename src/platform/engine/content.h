@@ -1,0 +1,72 @@
+// Scenes and prefabs from JSON files under content/ (comments allowed).
+//
+// content/build.json        {"scenes": ["Splash", "MainMenu", ...]}   the first is the splash screen
+// content/scenes/NAME.json  {"objects": [OBJECT, ...]}                 a scene, loaded by NAME
+// content/prefabs/NAME.json OBJECT                                     a template, "prefab:NAME"
+//
+// OBJECT:
+//   {"name": "Canvas", "tag": "Untagged", "active": true,
+//    "position": [x, y, z], "rotation": [ex, ey, ez], "scale": [x, y, z],      (local; degrees)
+//    "components": [{"type": "Canvas", "enabled": true, "sortingOrder": 100}, ...],
+//    "children": [OBJECT, ...]}
+// or a prefab instance, whose keys override the template's root:
+//   {"prefab": "SceneFader", "name": ..., "tag": ..., "active": ..., "position": ..., ...,
+//    "components": [...],           added to the instance root
+//    "children": [...],             added below the instance root
+//    "overrides": [{"path": "Image", "active": false, "set": {"Image": {"color": [0, 0, 0, 0]}}}]}
+//   An override's "path" is relative to the instance root ("" is the root itself); "set" gives
+//   field values of the first component of each named type on that object.
+//
+// Values: numbers, true/false, strings, [x, y, z] vectors, [r, g, b, a] colours, enumeration
+// names, key code names, lists, nested objects for records. References to objects or components:
+// "/Root/Child" from a root of the same file, "Child/Sub" from the object holding the component,
+// "." itself, ".." its parent, "@2" child number 2, "prefab:NAME" a template, null for none.
+// Assets by content path: "textures/shine.png", "materials/paint.json", "sounds/click.wav".
+// Button bindings: {"target": "/Canvas", "type": "MainMenuUI", "op": "Play", "arg": 1}; without
+// "target" a static operation of "type".
+//
+// Every error names the file, the object path and the field; unknown types, unknown fields, wrong
+// value types and references that resolve to nothing are errors.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/object.h"
+
+namespace bh {
+
+class Content {
+public:
+    Content(std::filesystem::path root, Assets& assets);
+    ~Content();
+
+    const std::filesystem::path& root() const { return root_; }
+    /// The scene names of content/build.json; throws ContentError when it is missing or malformed.
+    const std::vector<std::string>& buildList();
+    /// Whether `name` is a scene of the build list.
+    bool hasScene(const std::string& name);
+    /// Builds the objects of a scene without any component call; throws ContentError.
+    std::vector<std::unique_ptr<SceneObject>> buildScene(const std::string& name);
+    /// The template of a prefab (loaded once, kept); throws ContentError.
+    SceneObject& prefab(const std::string& name);
+    /// Loads the build list, every scene and every prefab file; returns every error message.
+    std::vector<std::string> checkAll();
+    /// A detached copy of a hierarchy (see cloneHierarchy).
+    static std::unique_ptr<SceneObject> copyHierarchy(const SceneObject& src);
+
+private:
+    struct Loader;
+    std::filesystem::path root_;
+    Assets& assets_;
+    std::vector<std::string> build_;
+    bool buildLoaded_ = false;
+    std::map<std::string, std::unique_ptr<SceneObject>> prefabs_;
+    std::vector<std::string> loadingPrefabs_;  // to refuse a prefab that contains itself
+};
+
+}  // namespace bh

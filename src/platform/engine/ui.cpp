@@ -1,0 +1,210 @@
+#include "platform/engine/ui.h"
+
+#include <algorithm>
+
+#include "platform/engine/world.h"
+
+namespace bh {
+
+void Canvas::describe(TypeBuilder<Canvas>& t) { t.field("sortingOrder", &Canvas::sortingOrder); }
+
+void CanvasGroup::describe(TypeBuilder<CanvasGroup>& t) {
+    t.field("alpha", &CanvasGroup::alpha);
+    t.field("interactable", &CanvasGroup::interactable);
+    t.field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+}
+
+void RectTransform::describe(TypeBuilder<RectTransform>& t) {
+    t.field("anchorMin", &RectTransform::anchorMin);
+    t.field("anchorMax", &RectTransform::anchorMax);
+    t.field("pivot", &RectTransform::pivot);
+    t.field("anchoredPosition", &RectTransform::anchoredPosition);
+    t.field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+void Image::describe(TypeBuilder<Image>& t) {
+    t.field("color", &Image::color);
+    t.field("texture", &Image::texture);
+    t.field("material", &Image::material);
+    t.field("imageType", &Image::imageType);
+    t.field("fillAmount", &Image::fillAmount);
+}
+
+void Text::describe(TypeBuilder<Text>& t) {
+    t.field("text", &Text::text);
+    t.field("fontSize", &Text::fontSize);
+    t.field("color", &Text::color);
+    t.field("alignment", &Text::alignment);
+}
+
+// ---- bindings ----
+
+void Binding::invoke() const {
+    Engine& e = Engine::get();
+    const TypeInfo* t = Registry::get().find(type);
+    if (!t) {
+        e.log().write("Binding to unknown type " + type);
+        return;
+    }
+    if (!hasTarget && t->kind == TypeInfo::SingletonType && t->op(op)) {
+        const OpInfo* s = t->op(op);
+        e.guarded(op.c_str(), nullptr, [&] { s->call(t->instance(), arg); });
+        return;
+    }
+    if (!hasTarget) {
+        const OpInfo* s = t->staticOp(op);
+        if (!s) {
+            e.log().write("Binding to unknown static operation " + type + "." + op);
+            return;
+        }
+        e.guarded(op.c_str(), nullptr, [&] { s->call(nullptr, arg); });
+        return;
+    }
+    SceneObject* o = target.get();
+    if (!o) {
+        e.log().write("Binding " + type + "." + op + ": its target is gone");
+        return;
+    }
+    Component* c = o->getComponent(*t);
+    if (!c) {
+        e.log().write("Binding " + type + "." + op + ": " + o->path() + " has no " + type);
+        return;
+    }
+    e.runOperation(*c, op, arg);
+}
+
+void Codec<Binding>::read(Binding& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_object()) throw ContentError("expected {\"target\", \"type\", \"op\", \"arg\"}, found " + j.dump());
+    Binding b;
+    for (auto& [k, val] : j.items())
+        if (k != "target" && k != "type" && k != "op" && k != "arg") throw ContentError("unknown key of a binding", k);
+    if (!j.contains("type") || !j["type"].is_string()) throw ContentError("a binding needs a \"type\"", "type");
+    if (!j.contains("op") || !j["op"].is_string()) throw ContentError("a binding needs an \"op\"", "op");
+    b.type = j["type"].get<std::string>();
+    b.op = j["op"].get<std::string>();
+    const TypeInfo* t = Registry::get().find(b.type);
+    if (!t) throw ContentError("unknown type \"" + b.type + "\"", "type");
+    const OpInfo* info = nullptr;
+    if (j.contains("target") && !j["target"].is_null()) {
+        b.hasTarget = true;
+        try {
+            Codec<Ref<SceneObject>>::read(b.target, j["target"], ctx);
+        } catch (ContentError& e) {
+            e.where = "target";
+            throw;
+        }
+        info = t->op(b.op);
+        if (!info) throw ContentError("\"" + b.type + "\" has no operation \"" + b.op + "\"", "op");
+        if (t->kind == TypeInfo::ComponentType && !b.target->getComponent(*t))
+            throw ContentError("target " + b.target->path() + " has no " + b.type, "target");
+    } else if (t->kind == TypeInfo::SingletonType && t->op(b.op)) {
+        info = t->op(b.op);
+    } else {
+        info = t->staticOp(b.op);
+        if (!info) throw ContentError("\"" + b.type + "\" has no static operation \"" + b.op + "\" (a binding without target)", "op");
+    }
+    const bool hasArg = j.contains("arg") && !j["arg"].is_null();
+    switch (info->arg) {
+    case OpArg::None:
+        if (hasArg) throw ContentError(b.type + "." + b.op + " takes no argument", "arg");
+        break;
+    case OpArg::Int:
+        if (!hasArg || !j["arg"].is_number_integer())
+            throw ContentError(b.type + "." + b.op + " takes an integer argument", "arg");
+        b.arg = OpArg::integer(j["arg"].get<int64_t>());
+        break;
+    case OpArg::Text:
+        if (!hasArg || !j["arg"].is_string()) throw ContentError(b.type + "." + b.op + " takes a text argument", "arg");
+        b.arg = OpArg::text(j["arg"].get<std::string>());
+        break;
+    }
+    v = std::move(b);
+}
+
+Json Codec<Binding>::write(const Binding& v) {
+    Json o = {{"type", v.type}, {"op", v.op}};
+    if (v.target) o["target"] = referencePath(v.target.get());
+    if (v.arg.kind == OpArg::Int) o["arg"] = v.arg.i;
+    if (v.arg.kind == OpArg::Text) o["arg"] = v.arg.s;
+    return o;
+}
+
+// ---- controls ----
+
+bool Button::click() {
+    if (!interactable || !isActiveAndEnabled()) return false;
+    Ref<Button> self(this);
+    auto bindings = onClick;  // a binding may change or destroy this button
+    for (auto& b : bindings) b.invoke();
+    if (!self) return true;
+    auto fns = listeners;
+    for (auto& fn : fns) Engine::get().guarded("click listener", this, fn);
+    return true;
+}
+
+void Button::describe(TypeBuilder<Button>& t) {
+    t.field("interactable", &Button::interactable);
+    t.field("onClick", &Button::onClick);
+    t.op("Click", &Button::click);
+}
+
+void Slider::setValue(float v) {
+    const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    v = std::clamp(v, lo, hi);
+    if (v == value_) return;
+    value_ = v;
+    if (object_live()) {
+        auto bindings = onValueChanged;
+        for (auto& b : bindings) b.invoke();
+    }
+}
+
+bool Slider::object_live() const { return Engine::exists() && object().live(); }
+
+void Slider::describe(TypeBuilder<Slider>& t) {
+    t.field("minValue", &Slider::minValue);
+    t.field("maxValue", &Slider::maxValue);
+    t.field("interactable", &Slider::interactable);
+    t.field("onValueChanged", &Slider::onValueChanged);
+    t.property<float>("value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.setValue(v); });
+}
+
+// ---- audio ----
+
+void AudioSource::play() {
+    playing_ = true;
+    ++playCount_;
+}
+
+void AudioSource::stop() { playing_ = false; }
+
+void AudioSource::playOneShot(const std::shared_ptr<AudioClip>&, float) { ++playCount_; }
+
+void AudioSource::onStart() {
+    if (playOnStart) play();
+}
+
+void AudioSource::describe(TypeBuilder<AudioSource>& t) {
+    t.field("clip", &AudioSource::clip);
+    t.field("volume", &AudioSource::volume);
+    t.field("pitch", &AudioSource::pitch);
+    t.field("loop", &AudioSource::loop);
+    t.field("playOnStart", &AudioSource::playOnStart);
+    t.op("Play", &AudioSource::play);
+    t.op("Stop", &AudioSource::stop);
+}
+
+void registerEngineTypes(Registry& r) {
+    r.enumeration<Image::Type>({{"Simple", 0}, {"Filled", 1}});
+    r.enumeration<Text::Align>({{"Left", 0}, {"Center", 1}, {"Right", 2}});
+    r.component<Canvas>("Canvas");
+    r.component<CanvasGroup>("CanvasGroup");
+    r.component<RectTransform>("RectTransform");
+    r.component<Image>("Image");
+    r.component<Text>("Text");
+    r.component<Button>("Button");
+    r.component<Slider>("Slider");
+    r.component<AudioSource>("AudioSource");
+}
+
+}  // namespace bh

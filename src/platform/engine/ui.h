@@ -1,0 +1,144 @@
+// User-interface elements and audio sources as scene components. Headless, they are the model
+// that the game reads and writes; the window build draws and plays them.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/assets.h"
+#include "platform/engine/object.h"
+#include "platform/engine/registry.h"
+
+namespace bh {
+
+/// Root of a user-interface tree; canvases are drawn by sorting order, higher in front.
+class Canvas : public Component {
+public:
+    int sortingOrder = 0;
+    static void describe(TypeBuilder<Canvas>& t);
+};
+
+/// Fades a whole user-interface subtree (1 visible, 0 invisible) and can stop its input.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    static void describe(TypeBuilder<CanvasGroup>& t);
+};
+
+/// Placement of a user-interface element relative to its parent's rectangle (reference 1280 x 720).
+class RectTransform : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{0, 0};
+    Vec2 sizeDelta{100, 100};
+    static void describe(TypeBuilder<RectTransform>& t);
+};
+
+/// A coloured or textured rectangle; a filled image shows only `fillAmount` of itself.
+class Image : public Component {
+public:
+    enum class Type { Simple = 0, Filled = 1 };
+    Color color;
+    std::shared_ptr<Texture> texture;
+    std::shared_ptr<Material> material;
+    Type imageType = Type::Simple;
+    float fillAmount = 1;
+    static void describe(TypeBuilder<Image>& t);
+};
+
+/// A text label.
+class Text : public Component {
+public:
+    enum class Align { Left = 0, Center = 1, Right = 2 };
+    std::string text;
+    int fontSize = 24;
+    Color color{0, 0, 0, 1};
+    Align alignment = Align::Center;
+    static void describe(TypeBuilder<Text>& t);
+};
+
+/// One operation bound to a control in the content: a component type's operation on a target
+/// object, or a static operation of a type when there is no target.
+struct Binding {
+    Ref<SceneObject> target;
+    bool hasTarget = false;  // false: a static operation of `type`
+    std::string type;
+    std::string op;
+    OpArg arg;
+    /// Runs the operation; logs and does nothing when the target is gone.
+    void invoke() const;
+};
+
+template <>
+struct Codec<Binding> {
+    static constexpr ValueKind kind = ValueKind::Binding;
+    static std::string typeName() { return "binding"; }
+    static void read(Binding& v, const Json& j, ReadContext& ctx);
+    static Json write(const Binding& v);
+    static void remap(Binding& v, const RemapTable& t) { Codec<Ref<SceneObject>>::remap(v.target, t); }
+};
+
+/// A pressable control that runs its bound operations when clicked while active and interactable.
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::vector<Binding> onClick;
+    /// Listeners added by code at run time (not saved with the content).
+    std::vector<std::function<void()>> listeners;
+
+    /// A click by the player: runs the bindings and listeners if active and interactable.
+    /// Returns whether anything ran.
+    bool click();
+    static void describe(TypeBuilder<Button>& t);
+};
+
+/// A control that holds a value between `minValue` and `maxValue`.
+class Slider : public Component {
+public:
+    float minValue = 0;
+    float maxValue = 1;
+    bool interactable = true;
+    std::vector<Binding> onValueChanged;
+    float value() const { return value_; }
+    /// Sets the value (clamped to the range) and runs the change bindings when it changed.
+    void setValue(float v);
+    static void describe(TypeBuilder<Slider>& t);
+
+private:
+    bool object_live() const;
+    float value_ = 0;
+};
+
+/// Plays a sound clip. Headless it keeps the state that the game and the checks read.
+class AudioSource : public Component {
+public:
+    std::shared_ptr<AudioClip> clip;
+    float volume = 1;
+    float pitch = 1;
+    bool loop = false;
+    bool playOnStart = false;
+
+    void play();
+    void stop();
+    void playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
+    bool isPlaying() const { return playing_; }
+    /// How often `play` and `playOneShot` were called (the checks read it).
+    int playCount() const { return playCount_; }
+    void onStart() override;
+    static void describe(TypeBuilder<AudioSource>& t);
+
+private:
+    bool playing_ = false;
+    int playCount_ = 0;
+};
+
+/// Registers the engine's own component types.
+void registerEngineTypes(Registry& r);
+
+}  // namespace bh

@@ -1,0 +1,83 @@
+// The saved profile: defaults, saving all four keys on every set, reloading, reset.
+#include "app/preferences.h"
+#include "app_fixture.h"
+
+namespace bh {
+namespace {
+
+using test::GameRun;
+using test::TempDir;
+
+TEST(Profile, FirstRunHasTheDefaults) {
+    TempDir dir;
+    GameRun run(dir.path);
+    auto& p = Preferences::Instance();
+    EXPECT_EQ(p.Level(), 1);
+    EXPECT_EQ(p.LevelUnlock(), 1);
+    EXPECT_EQ(p.CurrentPlayer(), 0);
+    EXPECT_EQ(p.Cash(), 0);
+    EXPECT_EQ(&p, &Preferences::Instance());
+    EXPECT_FALSE(settings().hasKey("level"));  // nothing is written until a value is set
+}
+
+TEST(Profile, EverySetSavesAllFourKeysAndTheyComeBackInTheNextLaunch) {
+    TempDir dir;
+    {
+        GameRun run(dir.path);
+        Preferences::Instance().setCash(50);
+        // The whole profile is on disk at once: a second store on the same file sees it.
+        for (const char* key : {"level", "levelUnlock", "currentPlayer", "coins"}) EXPECT_TRUE(settings().hasKey(key)) << key;
+        auto other = SettingsStore::open(dir.path / "settings.db", [](const std::string&) {});
+        EXPECT_EQ(other->getInt("coins"), 50);
+        EXPECT_EQ(other->getInt("level"), 1);
+        EXPECT_EQ(other->getInt("levelUnlock"), 1);
+        EXPECT_EQ(other->getInt("currentPlayer"), 0);
+        Preferences::Instance().setLevel(4);
+        Preferences::Instance().setLevelUnlock(7);
+        Preferences::Instance().setCurrentPlayer(2);
+    }
+    GameRun second(dir.path);
+    auto& p = Preferences::Instance();
+    EXPECT_EQ(p.Level(), 4);
+    EXPECT_EQ(p.LevelUnlock(), 7);
+    EXPECT_EQ(p.CurrentPlayer(), 2);
+    EXPECT_EQ(p.Cash(), 50);
+}
+
+TEST(Profile, ResetErasesTheWholeStoreAndReloadsDefaults) {
+    TempDir dir;
+    {
+        GameRun run(dir.path);
+        Preferences::Instance().setCash(900);
+        Preferences::Instance().setLevel(3);
+        settings().setInt("PlayerLocked2", 1);
+        settings().setString("SceneToLoad", "GamePlay");
+        settings().flush();
+        Preferences::Instance().Reset();
+        EXPECT_EQ(Preferences::Instance().Cash(), 0);
+        EXPECT_EQ(Preferences::Instance().Level(), 1);
+        EXPECT_TRUE(settings().keys().empty());
+    }
+    GameRun second(dir.path);
+    EXPECT_TRUE(settings().keys().empty());
+}
+
+TEST(Profile, RegisteredPropertiesGoThroughTheSetter) {
+    TempDir dir;
+    GameRun run(dir.path);
+    const TypeInfo* t = Registry::get().find("Preferences");
+    ASSERT_NE(t, nullptr);
+    const FieldInfo* cash = t->field("Cash");
+    ASSERT_NE(cash, nullptr);
+    struct NoRefs : ReadContext {
+        SceneObject* resolveObject(const std::string&) override { return nullptr; }
+        SceneObject* resolvePrefab(const std::string&) override { return nullptr; }
+        std::shared_ptr<Asset> loadAsset(const std::string&, const std::string&) override { return nullptr; }
+    } ctx;
+    cash->read(t->instance(), Json(75), ctx);
+    EXPECT_EQ(settings().getInt("coins"), 75);
+    EXPECT_EQ(cash->write(t->instance()), Json(75));
+}
+
+}  // namespace
+}  // namespace bh
