@@ -2,6 +2,8 @@
 #include "app/preferences.h"
 #include "app_fixture.h"
 
+#include <fstream>
+
 namespace bh {
 namespace {
 
@@ -77,6 +79,28 @@ TEST(Profile, RegisteredPropertiesGoThroughTheSetter) {
     cash->read(t->instance(), Json(75), ctx);
     EXPECT_EQ(settings().getInt("coins"), 75);
     EXPECT_EQ(cash->write(t->instance()), Json(75));
+}
+
+TEST(Profile, ACorruptStoreIsMovedAsideAndTheGameStartsFromDefaults) {
+    TempDir dir;
+    {
+        std::ofstream f(dir.path / "settings.db", std::ios::binary);
+        f << "this is not a settings store, whatever it once was";
+    }
+    GameRun run(dir.path);
+    run.start("MainMenu");
+    run.frames(2);
+    EXPECT_EQ(Preferences::Instance().Cash(), 0);
+    Preferences::Instance().setCash(10);
+
+    int asideFiles = 0, lines = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path))
+        asideFiles += e.path().filename().string().rfind("settings.db.corrupt-", 0) == 0;
+    for (auto& l : engine().log().lines()) lines += l.find("settings.db") != std::string::npos;
+    EXPECT_EQ(asideFiles, 1);
+    EXPECT_EQ(lines, 1);
+    auto again = SettingsStore::open(dir.path / "settings.db", [](const std::string&) {});
+    EXPECT_EQ(again->getInt("coins"), 10);
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     const Vec3 scale = transform_.lossyScale();
     const bool wasActive = activeInHierarchy();
     const bool wasLive = live();
+    const bool wasKept = persistent();
 
     std::unique_ptr<SceneObject> self;
     if (parent_) {
@@ -168,8 +169,10 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     if (parent) {
         parent->attachChild(std::move(self));
     } else {
+        // An object taken out of a kept hierarchy stays kept, as a root of its own.
         inWorld_ = wasLive;
-        Engine::get().addRoot(std::move(self), persistent_);
+        persistent_ = wasKept;
+        Engine::get().addRoot(std::move(self), wasKept);
     }
     if (keepWorld) {
         transform_.setPosition(pos);

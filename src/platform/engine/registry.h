@@ -183,6 +183,13 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     static constexpr ValueKind kind = ValueKind::Int;
     static std::string typeName() { return "int"; }
     static void read(T& v, const Json& j, ReadContext&) {
+        if (j.is_number_unsigned()) {
+            const auto x = j.get<uint64_t>();
+            if (x > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+                throw ContentError("integer " + j.dump() + " out of range");
+            v = static_cast<T>(x);
+            return;
+        }
         if (j.is_number_integer()) {
             auto x = j.get<int64_t>();
             if (x < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
@@ -271,7 +278,7 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 
-/// Path of an object as references write it: "/Root/Child" (a template's own root is "/").
+/// Path of an object as references write it: "/Root/Child" from its root.
 std::string referencePath(const SceneObject* o);
 
 template <class T>
@@ -445,6 +452,10 @@ public:
             setter(*static_cast<T*>(self), v);
         };
         f.write = [getter](const void* self) { return Codec<F>::write(getter(*static_cast<const T*>(self))); };
+        if constexpr (RefTarget<F>::value)
+            f.target = [getter](const void* self, int index) {
+                return RefTarget<F>::get(getter(*static_cast<const T*>(self)), index);
+            };
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -456,6 +467,8 @@ public:
         f.isStatic = true;
         f.read = [var](void*, const Json& j, ReadContext& ctx) { Codec<F>::read(*var, j, ctx); };
         f.write = [var](const void*) { return Codec<F>::write(*var); };
+        if constexpr (RefTarget<F>::value)
+            f.target = [var](const void*, int index) { return RefTarget<F>::get(*var, index); };
         info_.staticFields.push_back(std::move(f));
         return *this;
     }

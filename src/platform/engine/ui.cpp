@@ -1,6 +1,7 @@
 #include "platform/engine/ui.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/engine/world.h"
 
@@ -93,6 +94,8 @@ void Codec<Binding>::read(Binding& v, const Json& j, ReadContext& ctx) {
             e.where = "target";
             throw;
         }
+        if (t->kind != TypeInfo::ComponentType)
+            throw ContentError("\"" + b.type + "\" is not a component type; a binding to it has no target", "target");
         info = t->op(b.op);
         if (!info) throw ContentError("\"" + b.type + "\" has no operation \"" + b.op + "\"", "op");
         if (t->kind == TypeInfo::ComponentType && !b.target->getComponent(*t))
@@ -111,6 +114,11 @@ void Codec<Binding>::read(Binding& v, const Json& j, ReadContext& ctx) {
     case OpArg::Int:
         if (!hasArg || !j["arg"].is_number_integer())
             throw ContentError(b.type + "." + b.op + " takes an integer argument", "arg");
+        // Operations take an int: a larger number would arrive cut to some other value.
+        if ((j["arg"].is_number_unsigned() && j["arg"].get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())) ||
+            j["arg"].get<int64_t>() < std::numeric_limits<int>::min() ||
+            j["arg"].get<int64_t>() > std::numeric_limits<int>::max())
+            throw ContentError("integer argument " + j["arg"].dump() + " out of range", "arg");
         b.arg = OpArg::integer(j["arg"].get<int64_t>());
         break;
     case OpArg::Text:

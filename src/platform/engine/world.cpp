@@ -69,6 +69,7 @@ struct Engine::Scheduled {
     double base = 0;       // repeating calls: due time of the first run
     int64_t runs = 0;
     uint32_t epoch = 0;  // the owner's call epoch when scheduled: cancelled when it differs
+    uint64_t frame = 0;  // the frame it was scheduled in: it runs in a later frame at the earliest
     bool realtime = false;
 };
 
@@ -84,21 +85,26 @@ struct Engine::RoutineRec {
 Engine::Engine(Options options) : options_(std::move(options)), random_(options_.seed) {
     if (gCurrent) throw std::logic_error("only one engine may run at a time");
     gCurrent = this;
-    registerAllTypes();
-    Registry::get().resetStatics();
-    log_.setEcho(options_.echoLog);
-    input_ = std::make_unique<Input>();
-    auto logFn = [this](const std::string& line) { log_.write(line); };
-    if (!options_.dataDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options_.dataDir, ec);
-        log_.openFile(options_.dataDir / "backhoe.log");
-        store_ = SettingsStore::open(options_.dataDir / "settings.db", logFn);
-    } else {
-        store_ = SettingsStore::inMemory();
+    try {
+        registerAllTypes();
+        Registry::get().resetStatics();
+        log_.setEcho(options_.echoLog);
+        input_ = std::make_unique<Input>();
+        auto logFn = [this](const std::string& line) { log_.write(line); };
+        if (!options_.dataDir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(options_.dataDir, ec);
+            log_.openFile(options_.dataDir / "backhoe.log");
+            store_ = SettingsStore::open(options_.dataDir / "settings.db", logFn);
+        } else {
+            store_ = SettingsStore::inMemory();
+        }
+        assets_ = std::make_unique<Assets>(options_.contentDir);
+        content_ = std::make_unique<Content>(options_.contentDir, *assets_);
+    } catch (...) {
+        gCurrent = nullptr;  // a failed start leaves no engine behind
+        throw;
     }
-    assets_ = std::make_unique<Assets>(options_.contentDir);
-    content_ = std::make_unique<Content>(options_.contentDir, *assets_);
 }
 
 Engine::~Engine() {
@@ -134,6 +140,9 @@ void Engine::guarded(const char* what, const Component* c, const std::function<v
         std::string who = c ? c->typeName() + "." + what : what;
         std::string where = (c && c->object_) ? " on " + c->object_->path() : "";
         log_.write("Error in " + who + where + ": " + e.what());
+    } catch (...) {
+        std::string who = c ? c->typeName() + "." + what : what;
+        log_.write("Error in " + who + ": unknown error");
     }
 }
 
@@ -239,7 +248,10 @@ void Engine::endOfFrame() {
             }
             if (!(c = ref.get())) continue;  // its own calls may have destroyed its object
             killOwnedBy(c, true, true);
-            if (c->created_) guarded("onDestroy", c, [c] { c->onDestroy(); });
+            if (c->created_) {
+                c->created_ = false;
+                guarded("onDestroy", c, [c] { c->onDestroy(); });
+            }
             if (!(c = ref.get())) continue;
             killOwnedBy(c, true, true);
             SceneObject& o = *c->object_;
@@ -474,7 +486,10 @@ void Engine::destroyTree(SceneObject& o) {
         Component* c = ref.get();
         if (!c) continue;
         killOwnedBy(c, true, true);
-        if (c->created_) guarded("onDestroy", c, [c] { c->onDestroy(); });
+        if (c->created_) {
+            c->created_ = false;  // its destroy call is delivered once, whatever it sets off
+            guarded("onDestroy", c, [c] { c->onDestroy(); });
+        }
         if (Component* cc = ref.get()) killOwnedBy(cc, true, true);
     }
     if (!self) return;
@@ -491,7 +506,9 @@ void Engine::destroyNow(SceneObject& o) {
         ~Done() { gDestroying.pop_back(); }
     } done;
     Ref<SceneObject> ref(&o);
-    if (o.live() && o.activeInHierarchy()) deactivateTree(o, true);
+    // Every component still enabled gets its disable call, also when the object was just turned
+    // off and this runs from inside that change.
+    if (o.live()) deactivateTree(o, true);
     if (!ref) return;
     if (o.live()) destroyTree(o);
     if (!ref) return;
@@ -702,6 +719,7 @@ void Engine::callAfter(Component& owner, double seconds, double interval, std::f
     s->ownerRaw = &owner;
     s->fn = std::move(fn);
     s->epoch = owner.callEpoch_;
+    s->frame = frames_;
     s->interval = interval > 0 ? std::max(interval, kFrameTime * 0.5) : -1;
     s->base = time_ + seconds;
     gameQueue_.emplace(std::make_pair(s->base, nextSeq_++), std::move(s));
@@ -711,6 +729,7 @@ void Engine::scheduleResume(Routine::Handle h, double seconds, bool realtime) {
     auto s = std::make_unique<Scheduled>();
     s->routine = h.promise().id;
     s->realtime = realtime;
+    s->frame = frames_;
     const double due = (realtime ? realTime_ : time_) + seconds;
     (realtime ? realQueue_ : gameQueue_).emplace(std::make_pair(due, nextSeq_++), std::move(s));
 }
@@ -738,7 +757,7 @@ void Engine::runDue() {
         const double now = (q == &gameQueue_ ? time_ : realTime_) + kEps;
         std::vector<std::unique_ptr<Scheduled>> due;
         for (auto it = q->begin(); it != q->end() && it->first.first <= now;) {
-            if (it->first.second < limit) {
+            if (it->first.second < limit && it->second->frame < frames_) {
                 due.push_back(std::move(it->second));
                 it = q->erase(it);
             } else {
@@ -756,6 +775,7 @@ void Engine::runDue() {
             c = s->owner.get();
             if (s->interval > 0 && c && c->callEpoch_ == s->epoch && c->object_->activeInHierarchy()) {
                 ++s->runs;
+                s->frame = frames_;
                 const double next = s->base + static_cast<double>(s->runs) * s->interval;
                 q->emplace(std::make_pair(next, nextSeq_++), std::move(s));
             }

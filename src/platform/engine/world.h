@@ -112,7 +112,7 @@ public:
     float deltaTime() const { return inPhysics_ ? static_cast<float>(kPhysicsStep) : static_cast<float>(delta_); }
     float unscaledDeltaTime() const { return static_cast<float>(kFrameTime); }
     float timeScale() const { return timeScale_; }
-    void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    void setTimeScale(float s) { timeScale_ = s > 0 ? s : 0; }  // negative and NaN mean stopped
     uint64_t frameCount() const { return frames_; }
     uint64_t physicsSteps() const { return physicsSteps_; }
 
