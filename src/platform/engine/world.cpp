@@ -442,8 +442,8 @@ SceneObject& Engine::createObject(const std::string& name, SceneObject* parent) 
     return *raw;
 }
 
-SceneObject& Engine::copy(const SceneObject& tmpl, SceneObject* parent) {
-    auto o = cloneHierarchy(tmpl);
+SceneObject& Engine::place(std::unique_ptr<SceneObject> o, SceneObject* parent, const Vec3* position,
+                           const Quat* rotation) {
     SceneObject* raw = o.get();
     if (parent) {
         parent->attachChild(std::move(o));
@@ -451,24 +451,19 @@ SceneObject& Engine::copy(const SceneObject& tmpl, SceneObject* parent) {
         o->inWorld_ = true;
         sceneRoots_.push_back(std::move(o));
     }
+    // Placed before the creation calls, so that they see the final pose.
+    if (position) raw->transform().setPosition(*position);
+    if (rotation) raw->transform().setRotation(*rotation);
     if (raw->live() && raw->activeInHierarchy()) createTree(*raw);
     return *raw;
 }
 
+SceneObject& Engine::copy(const SceneObject& tmpl, SceneObject* parent) {
+    return place(cloneHierarchy(tmpl), parent, nullptr, nullptr);
+}
+
 SceneObject& Engine::copy(const SceneObject& tmpl, const Vec3& position, const Quat& rotation, SceneObject* parent) {
-    // Place before the creation calls, so that they see the final pose.
-    auto o = cloneHierarchy(tmpl);
-    SceneObject* raw = o.get();
-    if (parent) {
-        parent->attachChild(std::move(o));
-    } else {
-        o->inWorld_ = true;
-        sceneRoots_.push_back(std::move(o));
-    }
-    raw->transform().setPosition(position);
-    raw->transform().setRotation(rotation);
-    if (raw->live() && raw->activeInHierarchy()) createTree(*raw);
-    return *raw;
+    return place(cloneHierarchy(tmpl), parent, &position, &rotation);
 }
 
 void Engine::destroy(SceneObject& o) {
@@ -525,26 +520,23 @@ void Engine::destroyNow(SceneObject& o) {
     // `owned` frees the object and everything below it here.
 }
 
-SceneObject* Engine::findByName(const std::string& name) const {
+SceneObject* Engine::findFirstActive(const std::function<bool(const SceneObject&)>& match) const {
     SceneObject* found = nullptr;
     forEachObject(
         [&](SceneObject& o) {
-            if (o.name_ == name && o.activeInHierarchy()) found = &o;
+            if (o.activeInHierarchy() && match(o)) found = &o;
             return found == nullptr;
         },
         false);
     return found;
 }
 
+SceneObject* Engine::findByName(const std::string& name) const {
+    return findFirstActive([&](const SceneObject& o) { return o.name_ == name; });
+}
+
 SceneObject* Engine::findWithTag(const std::string& tag) const {
-    SceneObject* found = nullptr;
-    forEachObject(
-        [&](SceneObject& o) {
-            if (o.tag_ == tag && o.activeInHierarchy()) found = &o;
-            return found == nullptr;
-        },
-        false);
-    return found;
+    return findFirstActive([&](const SceneObject& o) { return o.tag_ == tag; });
 }
 
 std::vector<SceneObject*> Engine::findAllWithTag(const std::string& tag) const {

@@ -213,6 +213,8 @@ private:
     void runDue();
     void endOfFrame();
     void performLoad(const std::string& name);
+    SceneObject& place(std::unique_ptr<SceneObject> o, SceneObject* parent, const Vec3* position, const Quat* rotation);
+    SceneObject* findFirstActive(const std::function<bool(const SceneObject&)>& match) const;
     void createTree(SceneObject& o);
     void deactivateTree(SceneObject& o, bool destroying);
     void destroyTree(SceneObject& o);
