@@ -212,8 +212,7 @@ void addInput(Table& t) {
         const auto v = static_cast<float>(scenarioNumber(a[1], "a slider value"));
         return [path = parseScenarioPath(a[0]), v](ScenarioRun& run) {
             Slider* s = componentOrFail<Slider>(run, path, "a slider");
-            if (s && s->interactable && s->isActiveAndEnabled())
-                run.engine().guarded("drag", s, [s, v] { s->setValue(v); });
+            if (s) run.engine().guarded("drag", s, [s, v] { s->drag(v); });
         };
     });
     t.add("app-pause", "app-pause", ScenarioPhase::Step, 0, 0, [](const ScenarioArgs&) -> ScenarioAction {

@@ -167,6 +167,12 @@ void Slider::setValue(float v) {
     }
 }
 
+bool Slider::drag(float v) {
+    if (!interactable || !isActiveAndEnabled()) return false;
+    setValue(v);
+    return true;
+}
+
 bool Slider::object_live() const { return Engine::exists() && object().live(); }
 
 void Slider::describe(TypeBuilder<Slider>& t) {

@@ -108,6 +108,9 @@ public:
     float value() const { return value_; }
     /// Sets the value (clamped to the range) and runs the change bindings when it changed.
     void setValue(float v);
+    /// A drag by the player: sets the value only while active, enabled and interactable.
+    /// Returns whether the slider took the drag.
+    bool drag(float v);
     static void describe(TypeBuilder<Slider>& t);
 
 private:

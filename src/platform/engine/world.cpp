@@ -651,11 +651,8 @@ void Engine::resume(uint64_t id) {
         routines_.erase(it);
         return;
     }
-    const uint64_t outer = runningRoutine_;
-    runningRoutine_ = id;
     rec.running = true;
     rec.handle.resume();
-    runningRoutine_ = outer;
     it = routines_.find(id);
     if (it == routines_.end()) return;
     RoutineRec& after = *it->second;

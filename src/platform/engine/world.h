@@ -250,7 +250,6 @@ private:
     std::multimap<std::pair<double, uint64_t>, std::unique_ptr<Scheduled>> realQueue_;
     std::vector<uint64_t> nextFrameQueue_;
     std::unordered_map<uint64_t, std::unique_ptr<RoutineRec>> routines_;
-    uint64_t runningRoutine_ = 0;
 };
 
 /// The running engine; shorthand for Engine::get().
