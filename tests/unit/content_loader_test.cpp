@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"misspelt object key", R"({"name": "Child", "postion": [1, 2, 3]})", {"/Root/Child", "postion"}},
         ErrorCase{
             "misspelt key sorting before the name", R"({"name": "Child", "activ": false})", {"/Root/Child: activ"}},
+        ErrorCase{"a name that paths cannot reach", R"({"name": "Le/ft"})", {"/Root", "name", "'/'"}},
         ErrorCase{"wrong type of an object key", R"({"name": "Child", "active": "yes"})", {"/Root/Child: active"}},
         ErrorCase{"unknown component type",
                   R"({"name": "Child", "components": [{"type": "Blaster"}]})",

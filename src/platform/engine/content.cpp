@@ -152,6 +152,8 @@ struct Content::Loader : ReadContext {
         try {
             if (k == "name") {
                 if (!v.is_string() || v.get<std::string>().empty()) throw ContentError("expected a non-empty name");
+                if (v.get<std::string>().find('/') != std::string::npos)
+                    throw ContentError("a name cannot contain '/': paths could not reach the object");
                 o.name_ = v.get<std::string>();
             } else if (k == "tag") {
                 if (!v.is_string()) throw ContentError("expected a tag string");
