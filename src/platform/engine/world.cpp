@@ -278,11 +278,11 @@ void Engine::endOfFrame() {
 void Engine::shutdown() {
     if (!store_) return;
     store_->flush();
-    auto tearDown = [this](std::vector<std::unique_ptr<SceneObject>>& roots) {
-        while (!roots.empty()) destroyNow(*roots.back());
-    };
-    tearDown(sceneRoots_);
-    tearDown(keptRoots_);
+    destroyRoots(sceneRoots_);
+    destroyRoots(keptRoots_);
+    // Whatever the destroy calls created in the meantime goes without calls of its own.
+    sceneRoots_.clear();
+    keptRoots_.clear();
     store_->flush();
 }
 
@@ -315,17 +315,27 @@ void Engine::performLoad(const std::string& name) {
     // Build first: a broken scene leaves the game where it is.
     auto fresh = content_->buildScene(name);
     for (EngineLayer* l : std::vector<EngineLayer*>(layers_)) l->sceneUnloading();
-    while (!sceneRoots_.empty()) destroyNow(*sceneRoots_.back());
+    destroyRoots(sceneRoots_);
     activeScene_ = name;
     lastFailedLoad_.clear();
+    log_.write("Scene loaded: " + name);
+    std::vector<Ref<SceneObject>> roots;
     for (auto& r : fresh) {
         r->inWorld_ = true;
+        roots.emplace_back(r.get());
         sceneRoots_.push_back(std::move(r));
     }
     // Every creation call of the scene comes before any start call (starts run in the next frame).
-    std::vector<Ref<SceneObject>> roots(sceneRoots_.begin(), sceneRoots_.end());
-    for (auto& ref : std::vector<Ref<SceneObject>>(roots.begin(), roots.end()))
+    for (auto& ref : roots)
         if (SceneObject* r = ref.get(); r && r->activeInHierarchy()) createTree(*r);
+}
+
+void Engine::destroyRoots(std::vector<std::unique_ptr<SceneObject>>& roots) {
+    // The roots there are now, last first; objects that their destroy calls create are left alone,
+    // so that a destroy call that keeps creating objects cannot keep this going.
+    std::vector<Ref<SceneObject>> present(roots.begin(), roots.end());
+    for (auto it = present.rbegin(); it != present.rend(); ++it)
+        if (SceneObject* o = it->get()) destroyNow(*o);
 }
 
 void Engine::keepAcrossLoads(SceneObject& o) {

@@ -215,6 +215,7 @@ private:
     void performLoad(const std::string& name);
     SceneObject& place(std::unique_ptr<SceneObject> o, SceneObject* parent, const Vec3* position, const Quat* rotation);
     SceneObject* findFirstActive(const std::function<bool(const SceneObject&)>& match) const;
+    void destroyRoots(std::vector<std::unique_ptr<SceneObject>>& roots);
     void createTree(SceneObject& o);
     void deactivateTree(SceneObject& o, bool destroying);
     void destroyTree(SceneObject& o);
