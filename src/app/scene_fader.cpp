@@ -14,7 +14,7 @@ float SimpleSceneFader::defaultTime = 1;
 float SimpleSceneFader::alphaAdd = 0;
 
 void SimpleSceneFader::ChangeSceneWithFade(const std::string& sceneName) {
-    SceneObject* overlay = engine().findWithTag(kFaderTag);
+    SceneObject* overlay = engine().findTagged(kFaderTag);
     SimpleSceneFader* fader = overlay ? overlay->getComponent<SimpleSceneFader>() : nullptr;
     if (!fader) {
         // No overlay in this scene: change without a fade rather than not at all.
@@ -105,7 +105,7 @@ void SimpleSceneFader::describe(TypeBuilder<SimpleSceneFader>& t) {
 }
 
 void SSF_Add::onCreate() {
-    if (engine().findWithTag(kFaderTag)) return;
+    if (engine().findTagged(kFaderTag)) return;
     if (!SSFPrefab) {
         logLine("SSF_Add on " + object().path() + " has no overlay template");
         return;

@@ -23,11 +23,11 @@ namespace bh {
     X(KeypadPlus) X(KeypadMinus) X(KeypadEnter) X(UpArrow) X(DownArrow) X(LeftArrow) X(RightArrow) \
     X(Insert) X(Home) X(End) X(PageUp) X(PageDown) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8)  \
     X(F9) X(F10) X(F11) X(F12) X(LeftShift) X(RightShift) X(LeftControl) X(RightControl)           \
-    X(LeftAlt) X(RightAlt) X(Mouse0) X(Mouse1) X(Mouse2) X(JoystickButton0) X(JoystickButton1)     \
-    X(JoystickButton2) X(JoystickButton3) X(JoystickButton4) X(JoystickButton5) X(JoystickButton6) \
-    X(JoystickButton7) X(JoystickButton8) X(JoystickButton9) X(JoystickButton10)                   \
-    X(JoystickButton11) X(JoystickButton12) X(JoystickButton13) X(JoystickButton14)                \
-    X(JoystickButton15)
+    X(LeftAlt) X(RightAlt) X(MouseLeft) X(MouseRight) X(MouseMiddle) X(PadButton0) X(PadButton1)     \
+    X(PadButton2) X(PadButton3) X(PadButton4) X(PadButton5) X(PadButton6) \
+    X(PadButton7) X(PadButton8) X(PadButton9) X(PadButton10)                   \
+    X(PadButton11) X(PadButton12) X(PadButton13) X(PadButton14)                \
+    X(PadButton15)
 
 enum class KeyCode {
 #define BH_KEY_ENUM(n) n,

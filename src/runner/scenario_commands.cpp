@@ -434,7 +434,7 @@ void addObjectChecks(Table& t) {
               return [path = parseScenarioPath(a[0]), want](ScenarioRun& run) {
                   std::string why;
                   SceneObject* o = run.resolve(path, why);
-                  const bool active = o && o->activeInHierarchy();
+                  const bool active = o && o->activeInTree();
                   run.check(active == want, [&] {
                       return "expected " + path.text + " to be " + (want ? "active" : "inactive") + ", found " +
                              (o ? (active ? "it active" : "it inactive") : "no such object (" + why + ")");
@@ -473,7 +473,7 @@ void addObjectChecks(Table& t) {
             SceneObject* o = objectOrFail(run, path);
             if (!o) return;
             // The text element on the object, or the first one below it.
-            Text* text = o->getComponentInChildren<Text>(true);
+            Text* text = o->findComponentBelow<Text>(true);
             if (!text) return run.fail("expected a text element on or below " + path.text + ", found none");
             run.check(text->text == want, [&] {
                 const std::string at = &text->object() == o ? "" : " (at " + text->object().path() + ")";

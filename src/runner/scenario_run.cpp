@@ -101,7 +101,7 @@ SceneObject* ScenarioRun::resolve(const ScenarioPath& path, std::string& why) {
             if (!o) why = "no root object named \"" + path.name + "\"";
             break;
         case ScenarioPath::Head::Tag:
-            o = engine_->findWithTag(path.name);
+            o = engine_->findTagged(path.name);
             if (!o) why = "no active object tagged \"" + path.name + "\"";
             break;
         case ScenarioPath::Head::Field: {

@@ -167,7 +167,7 @@ TEST_F(ContentLoaderTest, PrefabInstanceTakesItsOverridesAndLeavesTheTemplateAlo
     EXPECT_NEAR(c1.transform().localEuler().y, 90, 1e-3);
     bh::SceneObject* lid = c1.findChild("Lid");
     ASSERT_NE(lid, nullptr);
-    EXPECT_FALSE(lid->activeSelf());
+    EXPECT_FALSE(lid->activeFlag());
     EXPECT_EQ(lid->getComponent<Linker>()->count, 7);
     EXPECT_EQ(lid->getComponent<bh::Image>()->color, (bh::Color{0, 0, 0, 0}));
     EXPECT_EQ(c1.getComponent<Probe>()->label, "c1");
@@ -177,7 +177,7 @@ TEST_F(ContentLoaderTest, PrefabInstanceTakesItsOverridesAndLeavesTheTemplateAlo
     ASSERT_EQ(c1.childCount(), 2u);
     EXPECT_EQ(c1.child(1)->name(), "Extra");
 
-    EXPECT_TRUE(plain.findChild("Lid")->activeSelf());
+    EXPECT_TRUE(plain.findChild("Lid")->activeFlag());
     EXPECT_EQ(plain.findChild("Lid")->getComponent<Linker>()->count, 1);
     EXPECT_EQ(tmpl.findChild("Lid")->getComponent<Linker>()->count, 1);
     EXPECT_EQ(tmpl.getComponent<Probe>()->label, "crate");

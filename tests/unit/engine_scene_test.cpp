@@ -132,7 +132,7 @@ TEST_F(EngineSceneTest, CopyOfATemplateGetsItsOwnComponentsAndReferencesIntoTheC
     boot();
     bh::SceneObject& tmpl = eng().content().prefab("Turret");
     EXPECT_TRUE(tmpl.isTemplate());
-    EXPECT_FALSE(tmpl.activeInHierarchy());
+    EXPECT_FALSE(tmpl.activeInTree());
     std::vector<bh::Vec3> seenAtCreate;  // the hook is copied along with the template's probe
     tmpl.getComponent<Probe>()->hooks["onCreate"] = [&](Probe& p) { seenAtCreate.push_back(p.transform().position()); };
 
@@ -202,8 +202,8 @@ TEST_F(EngineSceneTest, FindSkipsInactiveObjectsAndLooksInTheActiveSceneFirst) {
     bh::SceneObject* groupTarget = object("/Group").findChild("Target");
     EXPECT_EQ(eng().findByName("Target"), groupTarget);
     EXPECT_EQ(eng().findByName("Hidden"), nullptr);
-    EXPECT_EQ(eng().findWithTag("Enemy"), groupTarget);
-    EXPECT_EQ(eng().findAllWithTag("Enemy"), (std::vector<bh::SceneObject*>{groupTarget, &object("/Group/Other")}));
+    EXPECT_EQ(eng().findTagged("Enemy"), groupTarget);
+    EXPECT_EQ(eng().findAllTagged("Enemy"), (std::vector<bh::SceneObject*>{groupTarget, &object("/Group/Other")}));
     EXPECT_EQ(eng().findComponent<Linker>(), groupTarget->getComponent<Linker>());
     EXPECT_EQ(eng().findComponent<Probe>(), nullptr);
     EXPECT_EQ(eng().findComponent<Probe>(true), object("/Hidden").getComponent<Probe>());

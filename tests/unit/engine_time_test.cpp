@@ -121,7 +121,7 @@ TEST_F(EngineTimeTest, TimeScaleZeroFreezesGameTimeButNotFrames) {
     EXPECT_NEAR(eng().realTime() - real, 0.5, 1e-9);
     EXPECT_EQ(probe.updates - updates, 30);
     EXPECT_EQ(delta, 0.0f);
-    EXPECT_FLOAT_EQ(eng().unscaledDeltaTime(), 1.0f / 60);
+    EXPECT_FLOAT_EQ(eng().realDeltaTime(), 1.0f / 60);
 
     eng().setTimeScale(0.5f);
     frames(60);

@@ -124,7 +124,7 @@ TEST_F(EngineTransformTest, SetParentKeepsTheWorldPoseOrTheLocalValuesAsAsked) {
     EXPECT_EQ(parent.child(0), &child);
     expectNear(t.position(), {0, 0, 5});
     expectSameRotation(t.rotation(), bh::quatFromEuler({0, 45, 0}));
-    expectNear(t.lossyScale(), {1, 1, 1});
+    expectNear(t.worldScale(), {1, 1, 1});
     expectNear(t.localPosition(), {-2.5f, 0, -5});
     expectNear(t.localEuler(), {0, 315, 0}, 1e-3f);
     expectNear(t.localScale(), {0.5f, 0.5f, 0.5f});

@@ -48,7 +48,7 @@ TEST(SceneFlow, DefaultFadeLoadsAfterHalfASecondAndClearsTwentyFiveStepsLater) {
     EXPECT_EQ(sortingOrder(), -1);
     EXPECT_EQ(SimpleSceneFader::defaultTime, 1.0f);
     // The overlay is the one of the first scene, kept; the new scene's SSF_Add made no second one.
-    EXPECT_EQ(engine().findAllWithTag("SceneFader").size(), 1u);
+    EXPECT_EQ(engine().findAllTagged("SceneFader").size(), 1u);
 }
 
 TEST(SceneFlow, ASecondRequestReplacesTheTargetOfTheFirst) {

@@ -5,7 +5,7 @@
 // content/prefabs/NAME.json OBJECT                                     a template, "prefab:NAME"
 //
 // OBJECT:
-//   {"name": "Canvas", "tag": "Untagged", "active": true,
+//   {"name": "Canvas", "tag": "Player", "active": true,    (no tag when absent)
 //    "position": [x, y, z], "rotation": [ex, ey, ez], "scale": [x, y, z],      (local; degrees)
 //    "components": [{"type": "Canvas", "enabled": true, "sortingOrder": 100}, ...],
 //    "children": [OBJECT, ...]}

@@ -41,8 +41,8 @@ void Transform::setRotation(const Quat& world) {
     else setLocalRotation(world);
 }
 
-Vec3 Transform::lossyScale() const {
-    if (SceneObject* p = owner_->parent()) return p->transform().lossyScale() * localScale_;
+Vec3 Transform::worldScale() const {
+    if (SceneObject* p = owner_->parent()) return p->transform().worldScale() * localScale_;
     return localScale_;
 }
 
@@ -89,7 +89,7 @@ bool SceneObject::live() const {
     return r.inWorld_ && !r.template_;
 }
 
-bool SceneObject::activeInHierarchy() const {
+bool SceneObject::activeInTree() const {
     for (const SceneObject* o = this; o; o = o->parent_) {
         if (!o->active_) return false;
         if (!o->parent_ && o->template_) return false;
@@ -99,7 +99,7 @@ bool SceneObject::activeInHierarchy() const {
 
 void SceneObject::setActive(bool active) {
     if (active_ == active) return;
-    const bool was = activeInHierarchy();
+    const bool was = activeInTree();
     active_ = active;
     if (live() && Engine::exists()) Engine::get().activationChanged(*this, was);
 }
@@ -149,8 +149,8 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
         if (p == this) return;  // would make a cycle
     const Vec3 pos = transform_.position();
     const Quat rot = transform_.rotation();
-    const Vec3 scale = transform_.lossyScale();
-    const bool wasActive = activeInHierarchy();
+    const Vec3 scale = transform_.worldScale();
+    const bool wasActive = activeInTree();
     const bool wasLive = live();
     const bool wasKept = persistent();
 
@@ -178,14 +178,14 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
         transform_.setPosition(pos);
         transform_.setRotation(rot);
         if (parent_) {
-            const Vec3 ps = parent_->transform().lossyScale();
+            const Vec3 ps = parent_->transform().worldScale();
             transform_.setLocalScale(Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                                           ps.z != 0 ? scale.z / ps.z : scale.z));
         } else {
             transform_.setLocalScale(scale);
         }
     }
-    if (live() && Engine::exists() && wasActive != activeInHierarchy())
+    if (live() && Engine::exists() && wasActive != activeInTree())
         Engine::get().activationChanged(*this, wasActive);
 }
 

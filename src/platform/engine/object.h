@@ -52,7 +52,7 @@ public:
         setRotation(q);
     }
     /// World scale ignoring shear (product of the local scales up the chain).
-    Vec3 lossyScale() const;
+    Vec3 worldScale() const;
 
     /// Local-to-world matrix.
     Mat4 localToWorld() const;
@@ -95,9 +95,9 @@ public:
     void setTag(std::string t) { tag_ = std::move(t); }
 
     /// The object's own flag.
-    bool activeSelf() const { return active_; }
+    bool activeFlag() const { return active_; }
     /// Active itself and every ancestor active (and not a template).
-    bool activeInHierarchy() const;
+    bool activeInTree() const;
     /// Changes the own flag; components below get their creation, enable and disable calls.
     void setActive(bool active);
 
@@ -128,9 +128,9 @@ public:
     std::vector<T*> getComponents() const;
     /// First component of T on this object or any descendant (inactive ones included when asked).
     template <class T>
-    T* getComponentInChildren(bool includeInactive = false) const;
+    T* findComponentBelow(bool includeInactive = false) const;
     template <class T>
-    T* getComponentInParent() const;
+    T* findComponentAbove() const;
     /// First component whose registered type is `type` (or derives from it).
     Component* getComponent(const TypeInfo& type) const;
     size_t componentCount() const { return components_.size(); }
@@ -154,7 +154,7 @@ private:
     void propagateActivation(bool wasActive);
 
     std::string name_;
-    std::string tag_ = "Untagged";
+    std::string tag_;  // empty: no tag
     bool active_ = true;
     bool persistent_ = false;
     bool template_ = false;
@@ -189,7 +189,7 @@ public:
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
-    bool isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+    bool activeAndEnabled() const { return enabled_ && object_ && object_->activeInTree(); }
 
     virtual void onCreate() {}
     virtual void onEnable() {}
@@ -254,16 +254,16 @@ std::vector<T*> SceneObject::getComponents() const {
 }
 
 template <class T>
-T* SceneObject::getComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy()) return nullptr;
+T* SceneObject::findComponentBelow(bool includeInactive) const {
+    if (!includeInactive && !activeInTree()) return nullptr;
     if (auto* t = getComponent<T>()) return t;
     for (auto& ch : children_)
-        if (auto* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+        if (auto* t = ch->findComponentBelow<T>(includeInactive)) return t;
     return nullptr;
 }
 
 template <class T>
-T* SceneObject::getComponentInParent() const {
+T* SceneObject::findComponentAbove() const {
     for (const SceneObject* o = this; o; o = o->parent_)
         if (auto* t = o->getComponent<T>()) return t;
     return nullptr;

@@ -12,15 +12,15 @@ void Canvas::describe(TypeBuilder<Canvas>& t) { t.field("sortingOrder", &Canvas:
 void CanvasGroup::describe(TypeBuilder<CanvasGroup>& t) {
     t.field("alpha", &CanvasGroup::alpha);
     t.field("interactable", &CanvasGroup::interactable);
-    t.field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+    t.field("blocksInput", &CanvasGroup::blocksInput);
 }
 
-void RectTransform::describe(TypeBuilder<RectTransform>& t) {
-    t.field("anchorMin", &RectTransform::anchorMin);
-    t.field("anchorMax", &RectTransform::anchorMax);
-    t.field("pivot", &RectTransform::pivot);
-    t.field("anchoredPosition", &RectTransform::anchoredPosition);
-    t.field("sizeDelta", &RectTransform::sizeDelta);
+void UiRect::describe(TypeBuilder<UiRect>& t) {
+    t.field("anchorMin", &UiRect::anchorMin);
+    t.field("anchorMax", &UiRect::anchorMax);
+    t.field("pivot", &UiRect::pivot);
+    t.field("anchoredPosition", &UiRect::anchoredPosition);
+    t.field("size", &UiRect::size);
 }
 
 void Image::describe(TypeBuilder<Image>& t) {
@@ -140,7 +140,7 @@ Json Codec<Binding>::write(const Binding& v) {
 // ---- controls ----
 
 bool Button::click() {
-    if (!interactable || !isActiveAndEnabled()) return false;
+    if (!interactable || !activeAndEnabled()) return false;
     Ref<Button> self(this);
     auto bindings = onClick;  // a binding may change or destroy this button
     for (auto& b : bindings) b.invoke();
@@ -168,7 +168,7 @@ void Slider::setValue(float v) {
 }
 
 bool Slider::drag(float v) {
-    if (!interactable || !isActiveAndEnabled()) return false;
+    if (!interactable || !activeAndEnabled()) return false;
     setValue(v);
     return true;
 }
@@ -192,7 +192,7 @@ void AudioSource::play() {
 
 void AudioSource::stop() { playing_ = false; }
 
-void AudioSource::playOneShot(const std::shared_ptr<AudioClip>&, float) { ++playCount_; }
+void AudioSource::playOnce(const std::shared_ptr<AudioClip>&, float) { ++playCount_; }
 
 void AudioSource::onStart() {
     if (playOnStart) play();
@@ -213,7 +213,7 @@ void registerEngineTypes(Registry& r) {
     r.enumeration<Text::Align>({{"Left", 0}, {"Center", 1}, {"Right", 2}});
     r.component<Canvas>("Canvas");
     r.component<CanvasGroup>("CanvasGroup");
-    r.component<RectTransform>("RectTransform");
+    r.component<UiRect>("UiRect");
     r.component<Image>("Image");
     r.component<Text>("Text");
     r.component<Button>("Button");

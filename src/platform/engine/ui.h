@@ -25,19 +25,19 @@ class CanvasGroup : public Component {
 public:
     float alpha = 1;
     bool interactable = true;
-    bool blocksRaycasts = true;
+    bool blocksInput = true;
     static void describe(TypeBuilder<CanvasGroup>& t);
 };
 
 /// Placement of a user-interface element relative to its parent's rectangle (reference 1280 x 720).
-class RectTransform : public Component {
+class UiRect : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0};
-    Vec2 sizeDelta{100, 100};
-    static void describe(TypeBuilder<RectTransform>& t);
+    Vec2 size{100, 100};
+    static void describe(TypeBuilder<UiRect>& t);
 };
 
 /// A coloured or textured rectangle; a filled image shows only `fillAmount` of itself.
@@ -129,9 +129,9 @@ public:
 
     void play();
     void stop();
-    void playOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
+    void playOnce(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
     bool isPlaying() const { return playing_; }
-    /// How often `play` and `playOneShot` were called (the checks read it).
+    /// How often `play` and `playOnce` were called (the checks read it).
     int playCount() const { return playCount_; }
     void onStart() override;
     static void describe(TypeBuilder<AudioSource>& t);

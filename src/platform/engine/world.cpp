@@ -182,7 +182,7 @@ void Engine::runStarts() {
         if (pending.empty()) return;
         for (auto& ref : pending) {
             Component* c = ref.get();
-            if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+            if (!c || c->started_ || !c->activeAndEnabled()) continue;
             c->started_ = true;
             guarded("onStart", c, [c] { c->onStart(); });
         }
@@ -195,7 +195,7 @@ void Engine::runPhysicsStep() {
     std::vector<Ref<Component>> comps;
     collect(comps);
     for (auto& ref : comps)
-        if (Component* c = ref.get(); c && c->isActiveAndEnabled())
+        if (Component* c = ref.get(); c && c->activeAndEnabled())
             guarded("onPhysicsStep", c, [c] { c->onPhysicsStep(); });
     for (EngineLayer* l : std::vector<EngineLayer*>(layers_)) l->physicsStep(kPhysicsStep);
     inPhysics_ = false;
@@ -219,14 +219,14 @@ void Engine::frame() {
     std::vector<Ref<Component>> comps;
     collect(comps);
     for (auto& ref : comps)
-        if (Component* c = ref.get(); c && c->isActiveAndEnabled()) guarded("onUpdate", c, [c] { c->onUpdate(); });
+        if (Component* c = ref.get(); c && c->activeAndEnabled()) guarded("onUpdate", c, [c] { c->onUpdate(); });
 
     runDue();
 
     comps.clear();
     collect(comps);
     for (auto& ref : comps)
-        if (Component* c = ref.get(); c && c->isActiveAndEnabled())
+        if (Component* c = ref.get(); c && c->activeAndEnabled())
             guarded("onAfterUpdate", c, [c] { c->onAfterUpdate(); });
 
     for (EngineLayer* l : std::vector<EngineLayer*>(layers_)) l->frameEnd();
@@ -327,7 +327,7 @@ void Engine::performLoad(const std::string& name) {
     }
     // Every creation call of the scene comes before any start call (starts run in the next frame).
     for (auto& ref : roots)
-        if (SceneObject* r = ref.get(); r && r->activeInHierarchy()) createTree(*r);
+        if (SceneObject* r = ref.get(); r && r->activeInTree()) createTree(*r);
 }
 
 void Engine::destroyRoots(std::vector<std::unique_ptr<SceneObject>>& roots) {
@@ -368,19 +368,19 @@ void Engine::addRoot(std::unique_ptr<SceneObject> o, bool kept) {
 // ---- activation ----
 
 void Engine::createTree(SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
+    if (!o.activeInTree()) return;
     Ref<SceneObject> self(&o);  // a call below may destroy the object
     std::vector<Ref<Component>> comps(o.components_.begin(), o.components_.end());
     for (auto& ref : comps) {
         if (!self) return;
         Component* c = ref.get();
-        if (!c || !o.activeInHierarchy()) continue;
+        if (!c || !o.activeInTree()) continue;
         if (!c->created_) {
             c->created_ = true;
             guarded("onCreate", c, [c] { c->onCreate(); });
         }
         c = ref.get();
-        if (c && c->enabled_ && !c->enabledCalled_ && o.activeInHierarchy()) {
+        if (c && c->enabled_ && !c->enabledCalled_ && o.activeInTree()) {
             c->enabledCalled_ = true;
             guarded("onEnable", c, [c] { c->onEnable(); });
         }
@@ -410,14 +410,14 @@ void Engine::deactivateTree(SceneObject& o, bool destroying) {
 }
 
 void Engine::activationChanged(SceneObject& o, bool wasActive) {
-    const bool now = o.activeInHierarchy();
+    const bool now = o.activeInTree();
     if (now == wasActive) return;
     if (now) createTree(o);
     else deactivateTree(o, false);
 }
 
 void Engine::componentEnabledChanged(Component& c) {
-    if (!c.created_ || !c.object_->activeInHierarchy()) return;
+    if (!c.created_ || !c.object_->activeInTree()) return;
     if (c.enabled_ && !c.enabledCalled_) {
         c.enabledCalled_ = true;
         guarded("onEnable", &c, [&c] { c.onEnable(); });
@@ -428,11 +428,11 @@ void Engine::componentEnabledChanged(Component& c) {
 }
 
 void Engine::componentAdded(Component& c) {
-    if (!c.object_->activeInHierarchy()) return;
+    if (!c.object_->activeInTree()) return;
     Ref<Component> ref(&c);
     c.created_ = true;
     guarded("onCreate", &c, [&c] { c.onCreate(); });
-    if (Component* p = ref.get(); p && p->enabled_ && !p->enabledCalled_ && p->object_->activeInHierarchy()) {
+    if (Component* p = ref.get(); p && p->enabled_ && !p->enabledCalled_ && p->object_->activeInTree()) {
         p->enabledCalled_ = true;
         guarded("onEnable", p, [p] { p->onEnable(); });
     }
@@ -464,7 +464,7 @@ SceneObject& Engine::place(std::unique_ptr<SceneObject> o, SceneObject* parent, 
     // Placed before the creation calls, so that they see the final pose.
     if (position) raw->transform().setPosition(*position);
     if (rotation) raw->transform().setRotation(*rotation);
-    if (raw->live() && raw->activeInHierarchy()) createTree(*raw);
+    if (raw->live() && raw->activeInTree()) createTree(*raw);
     return *raw;
 }
 
@@ -534,7 +534,7 @@ SceneObject* Engine::findFirstActive(const std::function<bool(const SceneObject&
     SceneObject* found = nullptr;
     forEachObject(
         [&](SceneObject& o) {
-            if (o.activeInHierarchy() && match(o)) found = &o;
+            if (o.activeInTree() && match(o)) found = &o;
             return found == nullptr;
         },
         false);
@@ -545,15 +545,17 @@ SceneObject* Engine::findByName(const std::string& name) const {
     return findFirstActive([&](const SceneObject& o) { return o.name_ == name; });
 }
 
-SceneObject* Engine::findWithTag(const std::string& tag) const {
+SceneObject* Engine::findTagged(const std::string& tag) const {
+    if (tag.empty()) return nullptr;  // an empty tag is no tag
     return findFirstActive([&](const SceneObject& o) { return o.tag_ == tag; });
 }
 
-std::vector<SceneObject*> Engine::findAllWithTag(const std::string& tag) const {
+std::vector<SceneObject*> Engine::findAllTagged(const std::string& tag) const {
     std::vector<SceneObject*> out;
+    if (tag.empty()) return out;
     forEachObject(
         [&](SceneObject& o) {
-            if (o.tag_ == tag && o.activeInHierarchy()) out.push_back(&o);
+            if (o.tag_ == tag && o.activeInTree()) out.push_back(&o);
             return true;
         },
         false);
@@ -564,7 +566,7 @@ Component* Engine::findComponent(const TypeInfo& type, bool includeInactive) con
     Component* found = nullptr;
     forEachObject(
         [&](SceneObject& o) {
-            if (!includeInactive && !o.activeInHierarchy()) return true;
+            if (!includeInactive && !o.activeInTree()) return true;
             found = o.getComponent(type);
             return found == nullptr;
         },
@@ -628,7 +630,7 @@ void Engine::setApplicationPaused(bool paused) {
     std::vector<Ref<Component>> comps;
     collect(comps);
     for (auto& ref : comps)
-        if (Component* c = ref.get(); c && c->isActiveAndEnabled())
+        if (Component* c = ref.get(); c && c->activeAndEnabled())
             guarded("onApplicationPause", c, [c, paused] { c->onApplicationPause(paused); });
 }
 
@@ -637,7 +639,7 @@ void Engine::setApplicationPaused(bool paused) {
 void Engine::startRoutine(Component& owner, Routine routine) {
     Routine::Handle h = routine.release();
     if (!h) return;
-    if (!owner.object_ || !owner.object_->activeInHierarchy() || !owner.object_->live()) {
+    if (!owner.object_ || !owner.object_->activeInTree() || !owner.object_->live()) {
         log_.write("Routine of " + owner.typeName() + " not started: its object is inactive");
         h.destroy();
         return;
@@ -712,7 +714,7 @@ void Engine::killOwnedBy(const Component* c, bool routines, bool calls) {
 }
 
 void Engine::callAfter(Component& owner, double seconds, double interval, std::function<void()> fn) {
-    if (!owner.object_ || !owner.object_->activeInHierarchy() || !owner.object_->live()) return;
+    if (!owner.object_ || !owner.object_->activeInTree() || !owner.object_->live()) return;
     auto s = std::make_unique<Scheduled>();
     s->owner = &owner;
     s->ownerRaw = &owner;
@@ -769,10 +771,10 @@ void Engine::runDue() {
                 continue;
             }
             Component* c = s->owner.get();
-            if (!c || c->callEpoch_ != s->epoch || !c->object_->activeInHierarchy()) continue;
+            if (!c || c->callEpoch_ != s->epoch || !c->object_->activeInTree()) continue;
             guarded("delayed call", c, s->fn);
             c = s->owner.get();
-            if (s->interval > 0 && c && c->callEpoch_ == s->epoch && c->object_->activeInHierarchy()) {
+            if (s->interval > 0 && c && c->callEpoch_ == s->epoch && c->object_->activeInTree()) {
                 ++s->runs;
                 s->frame = frames_;
                 const double next = s->base + static_cast<double>(s->runs) * s->interval;

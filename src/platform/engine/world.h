@@ -110,7 +110,7 @@ public:
     double realTime() const { return realTime_; }
     /// Scaled frame time; the step length inside `onPhysicsStep`.
     float deltaTime() const { return inPhysics_ ? static_cast<float>(kPhysicsStep) : static_cast<float>(delta_); }
-    float unscaledDeltaTime() const { return static_cast<float>(kFrameTime); }
+    float realDeltaTime() const { return static_cast<float>(kFrameTime); }
     float timeScale() const { return timeScale_; }
     void setTimeScale(float s) { timeScale_ = s > 0 ? s : 0; }  // negative and NaN mean stopped
     uint64_t frameCount() const { return frames_; }
@@ -147,8 +147,8 @@ public:
     /// The first active object with that name (active scene first, then kept objects).
     SceneObject* findByName(const std::string& name) const;
     /// The first active object with that tag.
-    SceneObject* findWithTag(const std::string& tag) const;
-    std::vector<SceneObject*> findAllWithTag(const std::string& tag) const;
+    SceneObject* findTagged(const std::string& tag) const;
+    std::vector<SceneObject*> findAllTagged(const std::string& tag) const;
     /// The first component of a type in hierarchy order; inactive objects only when asked.
     Component* findComponent(const TypeInfo& type, bool includeInactive = false) const;
     template <class T>
@@ -263,7 +263,7 @@ T* Engine::findComponent(bool includeInactive) const {
     T* found = nullptr;
     forEachObject(
         [&](SceneObject& o) {
-            if (!includeInactive && !o.activeInHierarchy()) return true;
+            if (!includeInactive && !o.activeInTree()) return true;
             found = o.getComponent<T>();
             return found == nullptr;
         },
@@ -276,7 +276,7 @@ std::vector<T*> Engine::findComponents(bool includeInactive) const {
     std::vector<T*> out;
     forEachObject(
         [&](SceneObject& o) {
-            if (!includeInactive && !o.activeInHierarchy()) return true;
+            if (!includeInactive && !o.activeInTree()) return true;
             for (T* t : o.getComponents<T>()) out.push_back(t);
             return true;
         },
