@@ -8,8 +8,8 @@
 
 namespace bh::bench {
 
-/// Saves the profile with every value derived from `n`, so that each call with a new `n` changes all
-/// four keys (a flush of unchanged values would not write anything). Returns what flush returns.
+/// Saves the profile with every value derived from `n` (each save writes all four keys, changed or
+/// not). Returns what flush returns.
 inline bool saveProfile(SettingsStore& store, int32_t n) {
     store.setInt("level", n);
     store.setInt("levelUnlock", n + 1);

@@ -39,13 +39,5 @@ void BM_OneProfileSave(benchmark::State& state) {
 }
 BENCHMARK(BM_OneProfileSave)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The same save with the values the store already has: nothing changed, so nothing is written.
-void BM_ProfileSaveUnchanged(benchmark::State& state) {
-    TempFolder folder("unchanged");
-    auto store = bh::SettingsStore::open(folder.path() / "settings.db", [](const std::string&) {});
-    bh::bench::saveProfile(*store, 1);
-    for (auto _ : state) benchmark::DoNotOptimize(bh::bench::saveProfile(*store, 1));
-}
-BENCHMARK(BM_ProfileSaveUnchanged)->UseRealTime();
 
 }  // namespace

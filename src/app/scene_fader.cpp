@@ -66,9 +66,14 @@ void SimpleSceneFader::onStart() {
     ResetData();
 }
 
+bool SimpleSceneFader::targetIsActive() const {
+    SettingsStore& s = settings();
+    return s.hasKey(kSceneToLoad) && engine().activeSceneName() == s.getString(kSceneToLoad, "");
+}
+
 void SimpleSceneFader::onUpdate() {
     SettingsStore& s = settings();
-    sceneChanged = s.hasKey(kSceneToLoad) && engine().activeSceneName() == s.getString(kSceneToLoad, "");
+    sceneChanged = targetIsActive();
     // A load that failed at the end of a frame (broken scene file) must not leave the screen black.
     if (isSceneChanging && !sceneChanged && !engine().lastFailedLoad().empty() &&
         engine().lastFailedLoad() == s.getString(kSceneToLoad, "")) {
@@ -83,6 +88,15 @@ void SimpleSceneFader::setOverlayAlpha(float a) {
 
 void SimpleSceneFader::onPhysicsStep() {
     if (!isSceneChanging) return;
+    // Physics steps come before the frame's updates: look at the scene now, so that the first step
+    // in the new scene already fades out, and a request made during a fade-out turns it round
+    // instead of being cleared away with the old one.
+    sceneChanged = targetIsActive();
+    if (!img) {
+        // Nothing to fade: the change still completes.
+        if (sceneChanged) ResetData();
+        return;
+    }
     // The opacity is not clamped: it keeps rising above 1 until the load is done.
     const float a = img->color.a + (sceneChanged ? -alphaAdd : alphaAdd);
     img->color = Color{0, 0, 0, a};

@@ -33,6 +33,7 @@ public:
 
 private:
     void ChangeScene();
+    bool targetIsActive() const;
     void setOverlayAlpha(float a);
 };
 

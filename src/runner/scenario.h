@@ -237,8 +237,11 @@ public:
     }
 
 private:
+    void checkContentLoads();
+
     Engine* engine_;
     std::string file_;
+    uint64_t seenContentFailures_ = 0;
     int line_ = 0;
     bool started_ = false;
     int passed_ = 0, failed_ = 0;

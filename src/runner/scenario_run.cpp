@@ -47,11 +47,19 @@ bool ScenarioRun::frame() {
     } catch (const std::exception& e) {
         throw EngineFailure{e.what()};
     }
+    checkContentLoads();
     // Keys tapped before this frame go up before the next one.
     auto releases = std::move(pendingReleases_);
     pendingReleases_.clear();
     for (KeyCode k : releases) engine_->input().setKey(k, false);
     return true;
+}
+
+void ScenarioRun::checkContentLoads() {
+    // A scene that the game asked for and whose content is broken ends the run with status 2.
+    if (engine_->contentFailures() == seenContentFailures_) return;
+    seenContentFailures_ = engine_->contentFailures();
+    throw ContentFailure{engine_->lastContentError()};
 }
 
 int64_t ScenarioRun::advance(int64_t n) {
@@ -220,18 +228,23 @@ private:
 int runScenario(const ScenarioOptions& options) {
     registerAllTypes();
     const std::string fileName = options.file.string();
+    // Every run ends with its summary line, also one that was refused before or while starting.
+    auto refuse = [](int passed, int failed) {
+        std::cout << passed << " passed, " << failed << " failed" << std::endl;
+        return 2;
+    };
 
     std::string text, readError;
     if (!readWholeFile(options.file, text, readError)) {
         std::cerr << fileName << ": the scenario file cannot be read: " << readError << std::endl;
-        return 2;
+        return refuse(0, 0);
     }
     ScenarioParseResult parsed = parseScenario(text, fileName);
     if (!parsed.errors.empty()) {
         for (auto& e : parsed.errors) std::cerr << e << '\n';
         std::cerr << fileName << ": " << parsed.errors.size() << " malformed line" << (parsed.errors.size() == 1 ? "" : "s")
                   << "; nothing was run" << std::endl;
-        return 2;
+        return refuse(0, 0);
     }
     const ScenarioPlan& plan = parsed.plan;
 
@@ -246,7 +259,7 @@ int runScenario(const ScenarioOptions& options) {
         std::string err;
         if (!temp.make(err)) {
             std::cerr << fileName << ": no temporary data folder could be made: " << err << std::endl;
-            return 2;
+            return refuse(0, 0);
         }
         eo.dataDir = temp.path();
     } else {
@@ -258,7 +271,7 @@ int runScenario(const ScenarioOptions& options) {
         engine = std::make_unique<Engine>(eo);
     } catch (const std::exception& e) {
         std::cerr << fileName << ": the game could not start: " << e.what() << std::endl;
-        return 2;
+        return refuse(0, 0);
     }
     ScenarioRun run(fileName, *engine);
 
@@ -270,11 +283,11 @@ int runScenario(const ScenarioOptions& options) {
                 for (auto& n : engine->buildScenes()) names += (names.empty() ? "" : ", ") + n;
                 std::cerr << where << "expected a scene of the build list (" << names << "), found \""
                           << *plan.startScene << '"' << std::endl;
-                return 2;
+                return refuse(run.passed(), run.failed());
             }
         } catch (const ContentError& e) {
             std::cerr << where << "the content failed to load: " << e.message() << std::endl;
-            return 2;
+            return refuse(run.passed(), run.failed());
         }
     }
 
@@ -310,15 +323,16 @@ int runScenario(const ScenarioOptions& options) {
             if (plan.startScene) {
                 // The splash's first frame makes whatever it keeps across loads; then the scene replaces it.
                 engine->frame();
+                if (engine->contentFailures() > 0) throw ContentError(engine->lastContentError());
                 engine->loadSceneNow(*plan.startScene);
             }
         } catch (const ContentError& e) {
             std::cerr << fileName << ':' << (plan.startScene ? std::to_string(plan.startLine) + ":" : "")
                       << " the content failed to load: " << e.message() << std::endl;
-            return 2;
+            return refuse(run.passed(), run.failed());
         } catch (const std::exception& e) {
             std::cerr << fileName << ": the game failed to start: " << e.what() << std::endl;
-            return 2;
+            return refuse(run.passed(), run.failed());
         }
         run.setStarted();
         for (auto& step : plan.steps)

@@ -7,7 +7,7 @@ namespace {
 
 struct ErrorCase {
     const char* what;
-    const char* child;  // JSON of the object under /Root
+    std::string child;  // JSON of the object under /Root
     std::vector<std::string> mentions;
     friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 };
@@ -60,6 +60,14 @@ TEST_P(ContentErrorTest, NamesTheFileTheObjectAndTheField) {
     for (auto& m : c.mentions) EXPECT_NE(message.find(m), std::string::npos) << "no \"" << m << "\" in: " << message;
 }
 
+std::string nested(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += R"({"name": "N", "children": [)";
+    s += R"({"name": "Leaf"})";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fields, ContentErrorTest,
     ::testing::Values(
@@ -70,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{
             "misspelt key sorting before the name", R"({"name": "Child", "activ": false})", {"/Root/Child: activ"}},
         ErrorCase{"a name that paths cannot reach", R"({"name": "Le/ft"})", {"/Root", "name", "'/'"}},
+        ErrorCase{"a hierarchy too deep for the stack", nested(5000), {"/Root/N/N", "children", "nested more than"}},
         ErrorCase{"wrong type of an object key", R"({"name": "Child", "active": "yes"})", {"/Root/Child: active"}},
         ErrorCase{"unknown component type",
                   R"({"name": "Child", "components": [{"type": "Blaster"}]})",
@@ -85,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"/Root/Child", "TestLinker.target"}},
         ErrorCase{"component reference to an object without it",
                   R"({"name": "Child", "components": [{"type": "TestLinker", "probe": "."}]})",
-                  {"/Root/Child", "TestLinker.probe", "no component"}},
+                  {"/Root/Child", "TestLinker.probe", "has no TestProbe"}},
         ErrorCase{"text for an integer",
                   R"({"name": "Child", "components": [{"type": "TestLinker", "count": "three"}]})",
                   {"/Root/Child", "TestLinker.count", "expected an integer"}},

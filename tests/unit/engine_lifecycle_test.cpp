@@ -189,6 +189,13 @@ TEST_F(EngineLifecycleTest, ErrorInAComponentCallIsLoggedAndTheGameGoesOn) {
     EXPECT_EQ(logLineWith("Error in TestProbe.onUpdate"),
               "Error in TestProbe.onUpdate on /A: reference to a destroyed object");
     EXPECT_THROW(*link.target, bh::MissingReference);
+
+    // The same fault every frame is logged once, then at every tenfold, not a line per frame.
+    frames(98);
+    size_t lines = 0;
+    for (auto& l : eng().log().lines()) lines += l.rfind("Error in TestProbe.onUpdate on /A", 0) == 0;
+    EXPECT_EQ(lines, 3u);
+    EXPECT_NE(logLineWith("reference to a destroyed object (100 times)"), "");
 }
 
 TEST_F(EngineLifecycleTest, SendOperationRunsOnEveryComponentThatHasIt) {

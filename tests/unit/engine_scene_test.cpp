@@ -81,6 +81,24 @@ TEST_F(EngineSceneTest, KeptObjectsSurviveLoadsWithTheirWholeHierarchy) {
     EXPECT_EQ(eng().rootNamed("Keeper"), nullptr);
 }
 
+TEST_F(EngineSceneTest, AnObjectRemovedByTheCreationCallsOfALoadNeverStarts) {
+    scene("First", R"([{"name": "Keeper", "components": [{"type": "KeepAcrossScenes"},
+                                                         {"type": "TestProbe", "label": "first"}]}])");
+    scene("Second", R"([{"name": "Keeper", "components": [{"type": "KeepAcrossScenes"},
+                                                          {"type": "TestProbe", "label": "second"}]}])");
+    boot();
+    frames(1);
+    ASSERT_TRUE(eng().loadScene("Second"));
+    frames(2);
+    EXPECT_EQ(callsOf("second", false), (Calls{"onCreate", "onEnable", "onDisable", "onDestroy"}));
+    int keepers = 0;
+    eng().forEachObject([&](bh::SceneObject& o) {
+        keepers += o.name() == "Keeper";
+        return true;
+    });
+    EXPECT_EQ(keepers, 1);
+}
+
 TEST_F(EngineSceneTest, DestroyTakesEffectAtTheEndOfTheFrame) {
     scene("Main", R"([{"name": "A", "components": [{"type": "TestProbe", "label": "a"}]},
                       {"name": "B", "components": [{"type": "TestProbe", "label": "b"},

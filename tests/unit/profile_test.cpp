@@ -34,6 +34,11 @@ TEST(Profile, EverySetSavesAllFourKeysAndTheyComeBackInTheNextLaunch) {
         EXPECT_EQ(other->getInt("level"), 1);
         EXPECT_EQ(other->getInt("levelUnlock"), 1);
         EXPECT_EQ(other->getInt("currentPlayer"), 0);
+        // A save writes all four keys, also those whose value did not change.
+        other->setInt("level", 9);
+        other->flush();
+        Preferences::Instance().setCash(51);
+        EXPECT_EQ(SettingsStore::open(dir.path / "settings.db", [](const std::string&) {})->getInt("level"), 1);
         Preferences::Instance().setLevel(4);
         Preferences::Instance().setLevelUnlock(7);
         Preferences::Instance().setCurrentPlayer(2);
@@ -43,7 +48,7 @@ TEST(Profile, EverySetSavesAllFourKeysAndTheyComeBackInTheNextLaunch) {
     EXPECT_EQ(p.Level(), 4);
     EXPECT_EQ(p.LevelUnlock(), 7);
     EXPECT_EQ(p.CurrentPlayer(), 2);
-    EXPECT_EQ(p.Cash(), 50);
+    EXPECT_EQ(p.Cash(), 51);
 }
 
 TEST(Profile, ResetErasesTheWholeStoreAndReloadsDefaults) {

@@ -125,6 +125,19 @@ TEST_F(ScenarioRunTest, TapIsPressedInTheNextFrameAndReleasedInTheOneAfter) {
     EXPECT_TRUE(contains(o.out, "7 passed, 0 failed\n")) << o.out;
 }
 
+TEST_F(ScenarioRunTest, ASceneWhoseContentFailsDuringTheRunEndsItWithStatusTwo) {
+    write(content_ / "build.json", R"({"scenes": ["Boot", "Broken"]})");
+    write(content_ / "scenes" / "Broken.json", R"({"objects": [{"name": "X", "colour": 1}]})");
+    Outcome o = run(
+        "frames 1\n"
+        "call SimpleSceneFader.ChangeSceneWithFade Broken\n"
+        "frames 2\n"
+        "expect-scene Broken\n");
+    EXPECT_RUN(o, 2);
+    EXPECT_TRUE(contains(o.out, "t.scenario:3: the content failed to load: content/scenes/Broken.json: /X: colour")) << o.out;
+    EXPECT_TRUE(contains(o.out, "0 passed, 0 failed\n")) << o.out;  // the check after the failed load never ran
+}
+
 TEST_F(ScenarioRunTest, RunUntilLogStopsAtTheLineAndSeesOnlyNewLines) {
     Outcome o = run(
         "run-until-log announce 1\n"

@@ -41,8 +41,7 @@ TEST(SceneFlow, DefaultFadeLoadsAfterHalfASecondAndClearsTwentyFiveStepsLater) {
     const uint64_t loadedAt = engine().physicsSteps();
     while (SimpleSceneFader::isSceneChanging && engine().physicsSteps() < loadedAt + 100) run.frames(1);
     const uint64_t steps = engine().physicsSteps() - loadedAt;
-    EXPECT_GE(steps, 25u);
-    EXPECT_LE(steps, 27u);  // the step of the load's own frame may still rise before the new scene is seen
+    EXPECT_EQ(steps, 25u);
     EXPECT_LE(overlayAlpha(), 0.0f);
     EXPECT_FALSE(settings().hasKey("SceneToLoad"));
     EXPECT_EQ(sortingOrder(), -1);

@@ -166,13 +166,12 @@ TEST_F(SettingsStoreTest, FlushWithNothingChangedWritesNothing) {
     const auto walSize = fs::file_size(wal);
     const auto dbBytes = readBytes(file);
     EXPECT_TRUE(store->flush());
-    store->setInt("level", 4);        // the value it already has
-    store->setString("name", "n");
     store->deleteKey("absent");
     EXPECT_TRUE(store->flush());
     EXPECT_EQ(fs::file_size(wal), walSize);
     EXPECT_EQ(readBytes(file), dbBytes);
-    store->setInt("level", 5);
+    // A set is written even with the value the key already has: a save writes every key it sets.
+    store->setInt("level", 4);
     EXPECT_TRUE(store->flush());
     EXPECT_GT(fs::file_size(wal), walSize);
 }

@@ -100,6 +100,9 @@ struct Content::Loader : ReadContext {
     };
     std::vector<Pending> pending;
 
+    static constexpr int kMaxDepth = 200;
+    int depth = 0;
+
     Loader(Content& c, std::string f) : content(c), file(std::move(f)) {}
 
     [[noreturn]] void fail(const SceneObject* o, const std::string& where, const std::string& what) {
@@ -128,7 +131,13 @@ struct Content::Loader : ReadContext {
         return o;
     }
 
-    SceneObject* resolvePrefab(const std::string& name) override { return &content.prefab(name); }
+    SceneObject* resolvePrefab(const std::string& name) override {
+        try {
+            return &content.prefab(name);
+        } catch (const ContentError& e) {
+            throw ContentError("prefab \"" + name + "\": " + e.message());  // keeps the field path clean
+        }
+    }
 
     std::shared_ptr<Asset> loadAsset(const std::string& kind, const std::string& path) override {
         return content.assets_.load(kind, path);
@@ -233,8 +242,11 @@ struct Content::Loader : ReadContext {
 
     void buildChildren(SceneObject& o, const Json& list) {
         if (!list.is_array()) fail(&o, "children", "expected a list of objects");
+        // Deeper hierarchies than any scene needs would exhaust the stack: refuse them.
+        if (++depth > kMaxDepth) fail(&o, "children", "objects nested more than " + std::to_string(kMaxDepth) + " deep");
         for (size_t i = 0; i < list.size(); ++i)
             build(list[i], &o, o.path() + "/children[" + std::to_string(i) + "]");
+        --depth;
     }
 
     void applyOverrides(SceneObject& root, const Json& list) {
@@ -343,6 +355,7 @@ SceneObject& Content::prefab(const std::string& name) {
         throw ContentError("\"" + name + "\" is not a prefab name");
     if (std::find(loadingPrefabs_.begin(), loadingPrefabs_.end(), name) != loadingPrefabs_.end())
         throw ContentError("prefab \"" + name + "\" contains itself");
+    if (loadingPrefabs_.size() >= 32) throw ContentError("prefabs nested more than 32 deep, at \"" + name + "\"");
     const std::string rel = "prefabs/" + name + ".json";
     const std::string shown = "content/" + rel;
     Json j = readJsonFile(root_ / rel, shown);

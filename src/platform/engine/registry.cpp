@@ -37,6 +37,12 @@ void Codec<Color>::read(Color& v, const Json& j, ReadContext&) {
     v = Color{f[0], f[1], f[2], f[3]};
 }
 
+std::string registeredName(std::type_index t) {
+    for (auto& info : Registry::get().types())
+        if (info->cppType == t) return info->name;
+    return "component";
+}
+
 std::string referencePath(const SceneObject* o) { return o ? o->path() : std::string(); }
 
 const FieldInfo* TypeInfo::field(const std::string& n) const {

@@ -278,6 +278,9 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 
+/// The registered name of a C++ type, or "component" when it is not registered (for messages).
+std::string registeredName(std::type_index t);
+
 /// Path of an object as references write it: "/Root/Child" from its root.
 std::string referencePath(const SceneObject* o);
 
@@ -302,7 +305,7 @@ struct Codec<Ref<T>> {
             v = o;
         } else {
             T* c = o->getComponent<T>();
-            if (!c) throw ContentError("object \"" + path + "\" has no component of the referenced type");
+            if (!c) throw ContentError("object \"" + path + "\" has no " + registeredName(typeid(T)));
             v = c;
         }
     }

@@ -139,11 +139,23 @@ void Engine::guarded(const char* what, const Component* c, const std::function<v
     } catch (const std::exception& e) {
         std::string who = c ? c->typeName() + "." + what : what;
         std::string where = (c && c->object_) ? " on " + c->object_->path() : "";
-        log_.write("Error in " + who + where + ": " + e.what());
+        logError("Error in " + who + where + ": " + e.what());
     } catch (...) {
         std::string who = c ? c->typeName() + "." + what : what;
-        log_.write("Error in " + who + ": unknown error");
+        logError("Error in " + who + ": unknown error");
     }
+}
+
+void Engine::logError(const std::string& line) {
+    // A fault in a per-step call repeats 50 times a second: log it once, then at every tenfold.
+    const uint64_t n = ++errorCounts_[line];
+    if (n == 1) {
+        log_.write(line);
+        return;
+    }
+    uint64_t p = 10;
+    while (p < n) p *= 10;
+    if (p == n) log_.write(line + " (" + std::to_string(n) + " times)");
 }
 
 // ---- boot and main loop ----
@@ -235,6 +247,25 @@ void Engine::frame() {
 }
 
 void Engine::endOfFrame() {
+    runPendingDestroys();
+    if (pendingLoad_) {
+        std::string name = *pendingLoad_;
+        pendingLoad_.reset();
+        try {
+            performLoad(name);
+        } catch (const ContentError& e) {
+            lastFailedLoad_ = name;
+            lastContentError_ = e.message();
+            ++contentFailures_;
+            log_.write("Scene \"" + name + "\" could not be loaded: " + e.message());
+        }
+        // Objects that the new scene's creation calls removed (duplicates of kept services) go
+        // before its first frame.
+        runPendingDestroys();
+    }
+}
+
+void Engine::runPendingDestroys() {
     // Destroys requested during the frame take effect now, in request order.
     while (!pendingDestroyComponents_.empty() || !pendingDestroyObjects_.empty()) {
         auto comps = std::move(pendingDestroyComponents_);
@@ -262,16 +293,6 @@ void Engine::endOfFrame() {
         pendingDestroyObjects_.clear();
         for (auto& ref : objs)
             if (SceneObject* o = ref.get()) destroyNow(*o);
-    }
-    if (pendingLoad_) {
-        std::string name = *pendingLoad_;
-        pendingLoad_.reset();
-        try {
-            performLoad(name);
-        } catch (const ContentError& e) {
-            lastFailedLoad_ = name;
-            log_.write("Scene \"" + name + "\" could not be loaded: " + e.message());
-        }
     }
 }
 
@@ -309,6 +330,7 @@ bool Engine::loadScene(const std::string& name) {
 void Engine::loadSceneNow(const std::string& name) {
     if (!content_->hasScene(name)) throw ContentError("no scene \"" + name + "\" in the build list", "build.json");
     performLoad(name);
+    runPendingDestroys();
 }
 
 void Engine::performLoad(const std::string& name) {

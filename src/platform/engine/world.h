@@ -127,6 +127,9 @@ public:
     const std::string& activeSceneName() const { return activeScene_; }
     /// The scene of the last load that failed (unknown or broken), until a load succeeds.
     const std::string& lastFailedLoad() const { return lastFailedLoad_; }
+    /// How many requested loads failed because the scene's content is broken, and the last message.
+    uint64_t contentFailures() const { return contentFailures_; }
+    const std::string& lastContentError() const { return lastContentError_; }
     /// Marks the root of `o` to be kept across scene loads.
     void keepAcrossLoads(SceneObject& o);
 
@@ -212,6 +215,8 @@ private:
     void runPhysicsStep();
     void runDue();
     void endOfFrame();
+    void runPendingDestroys();
+    void logError(const std::string& line);
     void performLoad(const std::string& name);
     SceneObject& place(std::unique_ptr<SceneObject> o, SceneObject* parent, const Vec3* position, const Quat* rotation);
     SceneObject* findFirstActive(const std::function<bool(const SceneObject&)>& match) const;
@@ -236,6 +241,9 @@ private:
     std::vector<std::unique_ptr<SceneObject>> keptRoots_;
     std::string activeScene_;
     std::string lastFailedLoad_;
+    std::string lastContentError_;
+    uint64_t contentFailures_ = 0;
+    std::unordered_map<std::string, uint64_t> errorCounts_;
     std::optional<std::string> pendingLoad_;
     std::vector<Ref<SceneObject>> pendingDestroyObjects_;
     std::vector<Ref<Component>> pendingDestroyComponents_;

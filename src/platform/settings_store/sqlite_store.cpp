@@ -2,9 +2,9 @@
 //
 // The file holds one table, `settings(key TEXT PRIMARY KEY, value)`, whose value column has no
 // declared type, so a value is stored as an SQLite INTEGER or TEXT and keeps its kind. Everything is
-// loaded at open; after that memory mirrors "the file plus the pending changes". A change that leaves
-// memory as it was (setting the value a key already has, deleting an absent key, deleting all of an
-// empty store) is no change, so a flush after it does not touch the disk.
+// loaded at open; after that memory mirrors "the file plus the pending changes". Every set is a
+// change, also of the value a key already has; deleting an absent key or deleting all of an empty
+// store is none, so a flush after only those does not touch the disk.
 //
 // Pending changes are `clearAll_` (a deleteAll since the last flush) and `dirty_` (the keys changed
 // since then, or since the deleteAll). Flush is one IMMEDIATE transaction: delete every row if
@@ -303,7 +303,8 @@ private:
     void set(const std::string& key, Value value) {
         auto it = values_.find(key);
         if (it != values_.end()) {
-            if (it->second == value) return;
+            // Written by the next flush even when it holds this value already: a save writes
+            // every key it sets, so the file holds what memory holds whoever else wrote it.
             it->second = std::move(value);
         } else {
             values_.emplace(key, std::move(value));
