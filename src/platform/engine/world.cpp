@@ -273,10 +273,7 @@ void Engine::runPendingDestroys() {
         for (auto& ref : comps) {
             Component* c = ref.get();
             if (!c) continue;
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                guarded("onDisable", c, [c] { c->onDisable(); });
-            }
+            deliverDisable(*c);
             if (!(c = ref.get())) continue;  // its own calls may have destroyed its object
             killOwnedBy(c, true, true);
             if (c->created_) {
@@ -419,10 +416,7 @@ void Engine::deactivateTree(SceneObject& o, bool destroying) {
     for (auto& ref : comps) {
         Component* c = ref.get();
         if (!c) continue;
-        if (c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            guarded("onDisable", c, [c] { c->onDisable(); });
-        }
+        deliverDisable(*c);
         if (Component* cc = ref.get()) killOwnedBy(cc, true, true);
     }
     if (!self) return;
@@ -443,10 +437,15 @@ void Engine::componentEnabledChanged(Component& c) {
     if (c.enabled_ && !c.enabledCalled_) {
         c.enabledCalled_ = true;
         guarded("onEnable", &c, [&c] { c.onEnable(); });
-    } else if (!c.enabled_ && c.enabledCalled_) {
-        c.enabledCalled_ = false;
-        guarded("onDisable", &c, [&c] { c.onDisable(); });
+    } else if (!c.enabled_) {
+        deliverDisable(c);
     }
+}
+
+void Engine::deliverDisable(Component& c) {
+    if (!c.enabledCalled_) return;
+    c.enabledCalled_ = false;
+    guarded("onDisable", &c, [&c] { c.onDisable(); });
 }
 
 void Engine::componentAdded(Component& c) {

@@ -217,6 +217,7 @@ private:
     void endOfFrame();
     void runPendingDestroys();
     void logError(const std::string& line);
+    void deliverDisable(Component& c);
     void performLoad(const std::string& name);
     SceneObject& place(std::unique_ptr<SceneObject> o, SceneObject* parent, const Vec3* position, const Quat* rotation);
     SceneObject* findFirstActive(const std::function<bool(const SceneObject&)>& match) const;
