@@ -40,11 +40,13 @@ void SimpleSceneFader::ChangeSceneWithFade(const std::string& sceneName, float t
 
 void SimpleSceneFader::ChangeScene() {
     const std::string target = settings().getString(kSceneToLoad, "");
-    if (!engine().loadScene(target)) {
-        // The target cannot be loaded: clear the overlay so that the game stays usable here.
-        setOverlayAlpha(0);
-        ResetData();
-    }
+    if (!engine().loadScene(target)) abandonChange();
+}
+
+void SimpleSceneFader::abandonChange() {
+    // The target cannot be loaded: clear the overlay so that the game stays usable here.
+    if (img) img->color = Color{0, 0, 0, 0};
+    ResetData();
 }
 
 void SimpleSceneFader::ResetData() {
@@ -72,18 +74,11 @@ bool SimpleSceneFader::targetIsActive() const {
 }
 
 void SimpleSceneFader::onUpdate() {
-    SettingsStore& s = settings();
     sceneChanged = targetIsActive();
     // A load that failed at the end of a frame (broken scene file) must not leave the screen black.
-    if (isSceneChanging && !sceneChanged && !engine().lastFailedLoad().empty() &&
-        engine().lastFailedLoad() == s.getString(kSceneToLoad, "")) {
-        setOverlayAlpha(0);
-        ResetData();
-    }
-}
-
-void SimpleSceneFader::setOverlayAlpha(float a) {
-    if (img) img->color = Color{0, 0, 0, a};
+    const std::string& failed = engine().lastFailedLoad();
+    if (isSceneChanging && !sceneChanged && !failed.empty() && failed == settings().getString(kSceneToLoad, ""))
+        abandonChange();
 }
 
 void SimpleSceneFader::onPhysicsStep() {

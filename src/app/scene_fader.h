@@ -34,7 +34,7 @@ public:
 private:
     void ChangeScene();
     bool targetIsActive() const;
-    void setOverlayAlpha(float a);
+    void abandonChange();
 };
 
 /// Placed in every scene: creates the overlay from its template when none exists yet.

@@ -38,9 +38,8 @@ void Codec<Color>::read(Color& v, const Json& j, ReadContext&) {
 }
 
 std::string registeredName(std::type_index t) {
-    for (auto& info : Registry::get().types())
-        if (info->cppType == t) return info->name;
-    return "component";
+    const TypeInfo* info = Registry::get().of(t);
+    return info ? info->name : "component";
 }
 
 std::string referencePath(const SceneObject* o) { return o ? o->path() : std::string(); }
@@ -89,10 +88,7 @@ const TypeInfo* Registry::find(const std::string& name) const {
     return it == byName_.end() ? nullptr : it->second;
 }
 
-const TypeInfo* Registry::typeOf(const Component& c) const {
-    auto it = byCpp_.find(typeid(c));
-    return it == byCpp_.end() ? nullptr : it->second;
-}
+const TypeInfo* Registry::typeOf(const Component& c) const { return of(typeid(c)); }
 
 std::unique_ptr<Component> Registry::create(const std::string& name) const {
     const TypeInfo* t = find(name);

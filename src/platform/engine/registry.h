@@ -397,7 +397,10 @@ struct Registry {
     const TypeInfo* find(const std::string& name) const;
     template <class T>
     const TypeInfo* of() const {
-        auto it = byCpp_.find(typeid(T));
+        return of(typeid(T));
+    }
+    const TypeInfo* of(std::type_index t) const {
+        auto it = byCpp_.find(t);
         return it == byCpp_.end() ? nullptr : it->second;
     }
     /// The registered type of a component instance (its most derived registered type).

@@ -161,7 +161,7 @@ void Slider::setValue(float v) {
     v = std::clamp(v, lo, hi);
     if (v == value_) return;
     value_ = v;
-    if (object_live()) {
+    if (isLive()) {
         auto bindings = onValueChanged;
         for (auto& b : bindings) b.invoke();
     }
@@ -173,7 +173,7 @@ bool Slider::drag(float v) {
     return true;
 }
 
-bool Slider::object_live() const { return Engine::exists() && object().live(); }
+bool Slider::isLive() const { return Engine::exists() && object().live(); }
 
 void Slider::describe(TypeBuilder<Slider>& t) {
     t.field("minValue", &Slider::minValue);

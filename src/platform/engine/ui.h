@@ -114,7 +114,7 @@ public:
     static void describe(TypeBuilder<Slider>& t);
 
 private:
-    bool object_live() const;
+    bool isLive() const;
     float value_ = 0;
 };
 

@@ -137,16 +137,16 @@ void Engine::guarded(const char* what, const Component* c, const std::function<v
     try {
         fn();
     } catch (const std::exception& e) {
-        std::string who = c ? c->typeName() + "." + what : what;
-        std::string where = (c && c->object_) ? " on " + c->object_->path() : "";
-        logError("Error in " + who + where + ": " + e.what());
+        logError(c, what, e.what());
     } catch (...) {
-        std::string who = c ? c->typeName() + "." + what : what;
-        logError("Error in " + who + ": unknown error");
+        logError(c, what, "unknown error");
     }
 }
 
-void Engine::logError(const std::string& line) {
+void Engine::logError(const Component* c, const char* what, const std::string& error) {
+    const std::string who = c ? c->typeName() + "." + what : what;
+    const std::string where = (c && c->object_) ? " on " + c->object_->path() : "";
+    const std::string line = "Error in " + who + where + ": " + error;
     // A fault in a per-step call repeats 50 times a second: log it once, then at every tenfold.
     const uint64_t n = ++errorCounts_[line];
     if (n == 1) {
@@ -254,10 +254,9 @@ void Engine::endOfFrame() {
         try {
             performLoad(name);
         } catch (const ContentError& e) {
-            lastFailedLoad_ = name;
             lastContentError_ = e.message();
             ++contentFailures_;
-            log_.write("Scene \"" + name + "\" could not be loaded: " + e.message());
+            noteFailedLoad(name, "could not be loaded: " + e.message());
         }
         // Objects that the new scene's creation calls removed (duplicates of kept services) go
         // before its first frame.
@@ -275,13 +274,8 @@ void Engine::runPendingDestroys() {
             if (!c) continue;
             deliverDisable(*c);
             if (!(c = ref.get())) continue;  // its own calls may have destroyed its object
-            killOwnedBy(c, true, true);
-            if (c->created_) {
-                c->created_ = false;
-                guarded("onDestroy", c, [c] { c->onDestroy(); });
-            }
+            deliverDestroy(*c);
             if (!(c = ref.get())) continue;
-            killOwnedBy(c, true, true);
             SceneObject& o = *c->object_;
             auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == c; });
             if (it != o.components_.end()) o.components_.erase(it);
@@ -311,17 +305,20 @@ bool Engine::loadScene(const std::string& name) {
     try {
         known = content_->hasScene(name);
     } catch (const ContentError& e) {
-        lastFailedLoad_ = name;
-        log_.write("Scene \"" + name + "\" could not be loaded: " + e.message());
+        noteFailedLoad(name, "could not be loaded: " + e.message());
         return false;
     }
     if (!known) {
-        lastFailedLoad_ = name;
-        log_.write("Scene \"" + name + "\" is not in the build list; staying in \"" + activeScene_ + "\"");
+        noteFailedLoad(name, "is not in the build list; staying in \"" + activeScene_ + "\"");
         return false;
     }
     pendingLoad_ = name;
     return true;
+}
+
+void Engine::noteFailedLoad(const std::string& name, const std::string& why) {
+    lastFailedLoad_ = name;
+    log_.write("Scene \"" + name + "\" " + why);
 }
 
 void Engine::loadSceneNow(const std::string& name) {
@@ -442,6 +439,17 @@ void Engine::componentEnabledChanged(Component& c) {
     }
 }
 
+void Engine::deliverDestroy(Component& c) {
+    // Its timed work ends first, and again after the call in case the call started some.
+    Ref<Component> ref(&c);
+    killOwnedBy(&c, true, true);
+    if (c.created_) {
+        c.created_ = false;  // delivered once, whatever it sets off
+        guarded("onDestroy", &c, [&c] { c.onDestroy(); });
+    }
+    if (Component* still = ref.get()) killOwnedBy(still, true, true);
+}
+
 void Engine::deliverDisable(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
@@ -511,12 +519,7 @@ void Engine::destroyTree(SceneObject& o) {
     for (auto& ref : comps) {
         Component* c = ref.get();
         if (!c) continue;
-        killOwnedBy(c, true, true);
-        if (c->created_) {
-            c->created_ = false;  // its destroy call is delivered once, whatever it sets off
-            guarded("onDestroy", c, [c] { c->onDestroy(); });
-        }
-        if (Component* cc = ref.get()) killOwnedBy(cc, true, true);
+        deliverDestroy(*c);
     }
     if (!self) return;
     std::vector<Ref<SceneObject>> kids(o.children_.begin(), o.children_.end());

@@ -216,8 +216,10 @@ private:
     void runDue();
     void endOfFrame();
     void runPendingDestroys();
-    void logError(const std::string& line);
+    void logError(const Component* c, const char* what, const std::string& error);
+    void noteFailedLoad(const std::string& name, const std::string& why);
     void deliverDisable(Component& c);
+    void deliverDestroy(Component& c);
     void performLoad(const std::string& name);
     SceneObject& place(std::unique_ptr<SceneObject> o, SceneObject* parent, const Vec3* position, const Quat* rotation);
     SceneObject* findFirstActive(const std::function<bool(const SceneObject&)>& match) const;
