@@ -180,8 +180,7 @@ protected:
         write("prefabs/" + name + ".json", objectJson);
     }
 
-    bh::Engine& start() {
-        bh::Engine::Options o;
+    bh::Engine& start(bh::Engine::Options o = {}) {
         o.contentDir = dir;
         engine_ = std::make_unique<bh::Engine>(o);
         return *engine_;

@@ -316,14 +316,32 @@ const std::vector<std::string>& Content::buildList() {
     Json j = readJsonFile(root_ / "build.json", shown);
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
         throw ContentError("expected {\"scenes\": [\"Splash\", ...]}", shown);
+    for (auto& [k, v] : j.items())
+        if (k != "scenes" && k != "applicationId") throw ContentError("unknown key \"" + k + "\"", shown);
+    std::string appId;
+    if (j.contains("applicationId")) {
+        // Store addresses carry it unchanged, so it may hold only identifier characters.
+        const Json& a = j["applicationId"];
+        const bool ok = a.is_string() && !a.get<std::string>().empty() &&
+                        std::all_of(a.get_ref<const std::string&>().begin(), a.get_ref<const std::string&>().end(),
+                                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_'; });
+        if (!ok) throw ContentError("applicationId must be a non-empty string of letters, digits, '.' and '_'", shown);
+        appId = a.get<std::string>();
+    }
     std::vector<std::string> names;
     for (auto& n : j["scenes"]) {
         if (!n.is_string() || n.get<std::string>().empty()) throw ContentError("a scene name must be a non-empty string", shown);
         names.push_back(n.get<std::string>());
     }
     build_ = std::move(names);
+    applicationId_ = std::move(appId);
     buildLoaded_ = true;
     return build_;
+}
+
+const std::string& Content::applicationId() {
+    buildList();
+    return applicationId_;
 }
 
 bool Content::hasScene(const std::string& name) {

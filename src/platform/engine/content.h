@@ -1,6 +1,7 @@
 // Scenes and prefabs from JSON files under content/ (comments allowed).
 //
-// content/build.json        {"scenes": ["Splash", "MainMenu", ...]}   the first is the splash screen
+// content/build.json        {"scenes": ["Splash", "MainMenu", ...], "applicationId": "games.x.y"}
+//                           the first scene is the splash screen
 // content/scenes/NAME.json  {"objects": [OBJECT, ...]}                 a scene, loaded by NAME
 // content/prefabs/NAME.json OBJECT                                     a template, "prefab:NAME"
 //
@@ -48,6 +49,8 @@ public:
     const std::filesystem::path& root() const { return root_; }
     /// The scene names of content/build.json; throws ContentError when it is missing or malformed.
     const std::vector<std::string>& buildList();
+    /// The game's application identifier from content/build.json (letters, digits, '.' and '_').
+    const std::string& applicationId();
     /// Whether `name` is a scene of the build list.
     bool hasScene(const std::string& name);
     /// Builds the objects of a scene without any component call; throws ContentError.
@@ -64,6 +67,7 @@ private:
     std::filesystem::path root_;
     Assets& assets_;
     std::vector<std::string> build_;
+    std::string applicationId_;
     bool buildLoaded_ = false;
     std::map<std::string, std::unique_ptr<SceneObject>> prefabs_;
     std::vector<std::string> loadingPrefabs_;  // to refuse a prefab that contains itself

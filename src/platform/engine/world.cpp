@@ -120,6 +120,8 @@ Engine::~Engine() {
     realQueue_.clear();
     sceneRoots_.clear();
     keptRoots_.clear();
+    services_.clear();
+    while (!serviceOrder_.empty()) serviceOrder_.pop_back();
     content_.reset();
     gCurrent = nullptr;
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/object.h"
@@ -68,6 +70,13 @@ struct EngineLayer {
     virtual const char* layerName() const = 0;
 };
 
+/// Facts about the device the game runs on.
+struct DeviceInfo {
+    int64_t memoryMB = 0;       // system memory in megabytes
+    std::string platform;       // kind of platform, "Linux" on desktop
+    std::string applicationId;  // the game's own identifier (content/build.json "applicationId")
+};
+
 class Engine {
 public:
     struct Options {
@@ -76,6 +85,11 @@ public:
         uint32_t seed = 1;
         bool echoLog = false;
         bool headless = true;
+        /// Program that opens addresses in the system browser ("xdg-open" in play). Empty: addresses
+        /// are checked and logged but nothing is started (headless runs and tests).
+        std::string browserCommand;
+        /// Reported system memory in megabytes; unset: read from the system.
+        std::optional<int64_t> memoryMB;
     };
 
     static constexpr double kFrameTime = 1.0 / 60.0;  // one frame of unscaled time
@@ -178,6 +192,16 @@ public:
     void setAudioPaused(bool p) { audioPaused_ = p; }
     bool audioPaused() const { return audioPaused_; }
 
+    // ---- device ----
+    /// Memory size, platform kind and application identifier.
+    const DeviceInfo& device();
+    /// Opens an http or https address in the system browser: the address goes to the browser
+    /// command as its one argument, without a shell. Anything else is refused with a log line.
+    /// Returns whether the address was accepted.
+    bool openAddress(const std::string& address);
+    /// Every address accepted by openAddress in this run, in order.
+    const std::vector<std::string>& openedAddresses() const { return opened_; }
+
     // ---- services ----
     Log& log() { return log_; }
     Random& random() { return random_; }
@@ -188,6 +212,10 @@ public:
     Registry& registry() { return Registry::get(); }
     void addLayer(EngineLayer* layer) { layers_.push_back(layer); }
     void removeLayer(EngineLayer* layer);
+    /// The engine's one instance of a platform service (ad network, analytics, tweens), created on
+    /// first use and destroyed with the engine, after the scenes, newest first.
+    template <class T>
+    T& service();
 
     /// Runs `fn`, catching and logging any error a component call raises, as the engine does for
     /// its own calls. `what` names the call in the log line.
@@ -239,6 +267,11 @@ private:
     std::unique_ptr<Assets> assets_;
     std::unique_ptr<Content> content_;
     std::vector<EngineLayer*> layers_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::shared_ptr<void>> serviceOrder_;
+    std::optional<DeviceInfo> device_;
+    std::vector<std::string> opened_;
+    std::vector<int> browserPids_;
 
     std::vector<std::unique_ptr<SceneObject>> sceneRoots_;
     std::vector<std::unique_ptr<SceneObject>> keptRoots_;
@@ -268,6 +301,16 @@ private:
 inline Engine& engine() { return Engine::get(); }
 /// Writes a line to the game's log.
 inline void logLine(const std::string& line) { Engine::get().log().write(line); }
+
+template <class T>
+T& Engine::service() {
+    auto it = services_.find(typeid(T));
+    if (it != services_.end()) return *static_cast<T*>(it->second.get());
+    auto made = std::make_shared<T>();
+    services_.emplace(typeid(T), made);
+    serviceOrder_.push_back(made);
+    return *made;
+}
 
 template <class T>
 T* Engine::findComponent(bool includeInactive) const {
