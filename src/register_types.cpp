@@ -1,9 +1,14 @@
 // The one list of every registered type: the engine's own, then the game's, subsystem by subsystem.
+#include "ads/max_mediation.h"
+#include "app/analytics_events.h"
 #include "app/preferences.h"
 #include "app/scene_fader.h"
 #include "app/timed_screens.h"
+#include "menus/rewarded_manager.h"
+#include "platform/ads_sdk.h"
 #include "platform/engine.h"
 #include "platform/touch_input.h"
+#include "platform/tween.h"
 
 namespace bh {
 
@@ -13,6 +18,8 @@ void registerAllTypes() {
     done = true;
     Registry& r = Registry::get();
     registerEngineTypes(r);
+    registerTweenTypes(r);
+    registerAdsSdkTypes(r);
 
     // Application frame and profile.
     r.singleton<Preferences>("Preferences", [] () -> Preferences& { return Preferences::Instance(); });
@@ -23,6 +30,13 @@ void registerAllTypes() {
     r.component<LoadingScene>("LoadingScene");
     r.component<MainCamScene1>("MainCamScene1");
     r.component<MainCamScene2>("MainCamScene2");
+    r.component<LogEvent>("LogEvent");
+
+    // Menus and progression.
+    r.component<RewardedManager>("RewardedManager");
+
+    // Ads and promotion.
+    r.component<MaxMediation>("MaxMediation");
 }
 
 }  // namespace bh

@@ -1,5 +1,5 @@
 # Runs one scenario twice, each in a fresh data folder, and fails unless both runs pass and write
-# the same log. Invoked as: cmake -DBACKHOE=<exe> -DSCENARIO=<file> -DWORK=<folder> -P determinism.cmake
+# the same log and the same analytics record. Invoked as: cmake -DBACKHOE=<exe> -DSCENARIO=<file> -DWORK=<folder> -P determinism.cmake
 foreach(run a b)
   file(REMOVE_RECURSE "${WORK}/${run}")
   execute_process(COMMAND "${BACKHOE}" --headless --scenario "${SCENARIO}" --data-dir "${WORK}/${run}"
@@ -8,10 +8,17 @@ foreach(run a b)
     message(FATAL_ERROR "run ${run} of ${SCENARIO} exited with ${status}:\n${out}${err}")
   endif()
   file(READ "${WORK}/${run}/backhoe.log" log_${run})
+  set(events_${run} "")
+  if(EXISTS "${WORK}/${run}/analytics.jsonl")
+    file(READ "${WORK}/${run}/analytics.jsonl" events_${run})
+  endif()
   set(out_${run} "${out}")
 endforeach()
 if(NOT log_a STREQUAL log_b)
   message(FATAL_ERROR "two runs of ${SCENARIO} wrote different logs:\n--- first\n${log_a}--- second\n${log_b}")
+endif()
+if(NOT events_a STREQUAL events_b)
+  message(FATAL_ERROR "two runs of ${SCENARIO} wrote different analytics records:\n--- first\n${events_a}--- second\n${events_b}")
 endif()
 if(NOT out_a STREQUAL out_b)
   message(FATAL_ERROR "two runs of ${SCENARIO} printed different output:\n--- first\n${out_a}--- second\n${out_b}")

@@ -1,5 +1,6 @@
 #include "app/timed_screens.h"
 
+#include "ads/max_mediation.h"
 #include "app/scene_fader.h"
 
 namespace bh {
@@ -18,9 +19,8 @@ void LoadingScene::onStart() {
 
 Routine LoadingScene::openLevel() {
     co_await wait(9);
-    // The ad service is optional here: without one there is no banner to hide.
-    if (const TypeInfo* ads = Registry::get().find("MaxMediation"))
-        if (Component* service = engine().findComponent(*ads, true)) engine().runOperation(*service, "HideRectBanner");
+    // Without an ad service there is no banner to hide.
+    if (MaxMediation* ads = MaxMediation::Instance()) ads->HideRectBanner();
     co_await wait(0.5);
     SimpleSceneFader::ChangeSceneWithFade("GamePlay");
 }

@@ -624,14 +624,6 @@ void addLogChecks(Table& t) {
 
 // Commands of subsystems that are not part of the build yet: refused at parse time, by name.
 void addMissing(Table& t) {
-    const std::string ads = "the ad service", events = "the analytics record";
-    t.missing("ads", "ads fill|nofill|offline", ScenarioPhase::Anywhere, 1, 1, ads);
-    t.missing("ad-finish", "ad-finish", ScenarioPhase::Step, 0, 0, ads);
-    t.missing("ad-close", "ad-close", ScenarioPhase::Step, 0, 0, ads);
-    t.missing("expect-ad", "expect-ad FORMAT", ScenarioPhase::Step, 1, 1, ads);
-    t.missing("expect-event", "expect-event NAME [KEY=VALUE ...]", ScenarioPhase::Step, 1, kMany, events);
-    t.missing("expect-no-event", "expect-no-event NAME", ScenarioPhase::Step, 1, 1, events);
-    t.missing("expect-event-count", "expect-event-count NAME N", ScenarioPhase::Step, 2, 2, events);
     t.missing("pointer", "pointer X Y", ScenarioPhase::Step, 2, 2, "pointer input");
     t.missing("screenshot", "screenshot FILE", ScenarioPhase::Step, 1, 1, "the renderer");
 }
@@ -649,6 +641,8 @@ void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     addObjectChecks(t);
     addLogChecks(t);
     addMissing(t);
+    addEventCommands(table);
+    addAdCommands(table);
 }
 
 }  // namespace bh::scenario_detail

@@ -12,6 +12,10 @@ namespace bh::scenario_detail {
 
 /// Adds the built-in commands (and the placeholders of missing subsystems) to a fresh table.
 void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table);
+/// The analytics checks: expect-event, expect-no-event, expect-event-count.
+void addEventCommands(std::map<std::string, ScenarioCommand>& table);
+/// The ad network commands: ads, ad-finish, ad-close, expect-ad.
+void addAdCommands(std::map<std::string, ScenarioCommand>& table);
 
 /// The object at a path as reference fields write it ("/Root/Child/..."), or nullptr.
 SceneObject* objectAtReferencePath(Engine& engine, const std::string& path);

@@ -1,0 +1,87 @@
+// The analytics service: named events with text or number parameters.
+//
+// Every event of the run is kept in memory, in order. While collection is on (the game turns it on
+// once the dependency check has passed), each event is also
+// appended as one JSON line to `analytics.jsonl` in the engine's data folder (nothing is written
+// when the engine has no data folder). The record holds frame numbers, never wall-clock times, so
+// the same scenario and seed give the same record. A file that cannot be written is reported once
+// in the game log and the game goes on; the events stay in memory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/engine/world.h"
+
+namespace bh {
+
+/// A parameter value: text or a 64-bit float.
+using AnalyticsValue = std::variant<std::string, double>;
+
+struct AnalyticsParameter {
+    std::string name;
+    AnalyticsValue value;
+};
+
+struct AnalyticsEvent {
+    std::string name;
+    std::vector<AnalyticsParameter> parameters;  // in the order they were given
+};
+
+class Analytics : private EngineLayer {
+public:
+    /// Made by Engine::service<Analytics>(); use Analytics::get().
+    Analytics();
+    ~Analytics() override;
+    Analytics(const Analytics&) = delete;
+    Analytics& operator=(const Analytics&) = delete;
+
+    /// The running engine's instance: engine().service<Analytics>().
+    static Analytics& get();
+
+    /// Checks the device's prerequisites and fixes what it can. Asynchronous: `done(status)` runs on
+    /// the main thread at the end of the next frame, never inside this call; status 0 means the
+    /// service is available. A `done` that captures a component should hold it by Ref.
+    void checkDependencies(std::function<void(int status)> done);
+
+    /// Turns writing events to the record file on or off; off until the game turns it on.
+    void setCollectionEnabled(bool on);
+    /// Whether events are written to the record file.
+    bool collectionEnabled() const { return collection_; }
+
+    /// Logs an event by name with optional parameters (kept in the given order).
+    void logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters = {});
+
+    /// Every event logged in this run, in order, whether collection was on or not.
+    const std::vector<AnalyticsEvent>& events() const { return events_; }
+
+    /// Stand-in control: the status that checks started from now on report (default 0).
+    void setDependencyStatus(int status) { dependencyStatus_ = status; }
+
+private:
+    struct PendingCheck {
+        uint64_t frame;  // frame in which the check was asked for
+        int status;
+        std::function<void(int)> done;
+    };
+    class RecordWriter;
+
+    void frameEnd() override;
+    const char* layerName() const override { return "analytics"; }
+
+    Engine* engine_;
+    std::filesystem::path recordPath_;  // empty: the engine has no data folder
+    std::unique_ptr<RecordWriter> writer_;
+    std::vector<AnalyticsEvent> events_;
+    std::vector<PendingCheck> pending_;
+    int dependencyStatus_ = 0;
+    bool collection_ = false;
+    bool failureLogged_ = false;
+};
+
+}  // namespace bh
