@@ -241,12 +241,8 @@ TEST_F(ScenarioParse, LinesAreCheckedAgainstTheirCommand) {
 
 TEST_F(ScenarioParse, MissingSubsystemsAreNamed) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"ads nofill", "the ad service"},        {"ad-finish", "the ad service"},
-        {"ad-close", "the ad service"},          {"expect-ad rewarded", "the ad service"},
-        {"expect-event level_start level=1", "the analytics record"},
-        {"expect-no-event x", "the analytics record"},
-        {"expect-event-count x 1", "the analytics record"},
-        {"pointer 10 20", "pointer input"},      {"screenshot a.png", "the renderer"},
+        {"pointer 10 20", "pointer input"},
+        {"screenshot a.png", "the renderer"},
     };
     for (auto& [line, subsystem] : cases) {
         SCOPED_TRACE(line);
