@@ -10,6 +10,7 @@
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/render.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/world.h"

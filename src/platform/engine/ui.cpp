@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/engine/world.h"
+#include "platform/engine/render.h"
 
 namespace bh {
 
@@ -219,6 +220,7 @@ void registerEngineTypes(Registry& r) {
     r.component<Button>("Button");
     r.component<Slider>("Slider");
     r.component<AudioSource>("AudioSource");
+    registerRenderTypes(r);
 }
 
 }  // namespace bh

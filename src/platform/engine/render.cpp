@@ -1,0 +1,44 @@
+#include "platform/engine/render.h"
+
+namespace bh {
+
+void Camera::describe(TypeBuilder<Camera>& t) {
+    t.field("depth", &Camera::depth);
+    t.field("fieldOfView", &Camera::fieldOfView);
+    t.field("nearClip", &Camera::nearClip);
+    t.field("farClip", &Camera::farClip);
+    t.field("clearSky", &Camera::clearSky);
+}
+
+void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
+    t.field("shape", &MeshRenderer::shape);
+    t.field("material", &MeshRenderer::material);
+    t.field("color", &MeshRenderer::color);
+    t.field("textureScale", &MeshRenderer::textureScale);
+    t.field("castShadows", &MeshRenderer::castShadows);
+}
+
+void DirectionalLight::describe(TypeBuilder<DirectionalLight>& t) {
+    t.field("color", &DirectionalLight::color);
+    t.field("intensity", &DirectionalLight::intensity);
+    t.field("shadows", &DirectionalLight::shadows);
+}
+
+void SceneLook::describe(TypeBuilder<SceneLook>& t) {
+    t.field("skyColor", &SceneLook::skyColor);
+    t.field("ambientColor", &SceneLook::ambientColor);
+    t.field("fog", &SceneLook::fog);
+    t.field("fogColor", &SceneLook::fogColor);
+    t.field("fogStart", &SceneLook::fogStart);
+    t.field("fogEnd", &SceneLook::fogEnd);
+}
+
+void registerRenderTypes(Registry& r) {
+    r.enumeration<MeshRenderer::Shape>({{"Box", 0}, {"Cylinder", 1}, {"Sphere", 2}, {"Capsule", 3}, {"Plane", 4}});
+    r.component<Camera>("Camera");
+    r.component<MeshRenderer>("MeshRenderer");
+    r.component<DirectionalLight>("DirectionalLight");
+    r.component<SceneLook>("SceneLook");
+}
+
+}  // namespace bh

@@ -1,0 +1,70 @@
+// A hidden SDL window with an OpenGL 3.3 core context, for tests that draw. The window tests run
+// under Xvfb (see tests/CMakeLists.txt); without a display they are skipped.
+#pragma once
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/display/gl.h"
+
+namespace bhtest {
+
+class GlTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 1280, kHeight = 720;
+
+    void SetUp() override {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window_ = SDL_CreateWindow("test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        context_ = SDL_GL_CreateContext(window_);
+        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        glViewport(0, 0, kWidth, kHeight);
+    }
+
+    void TearDown() override {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    /// The back buffer as RGBA bytes, top row first.
+    std::vector<uint8_t> pixels() const {
+        std::vector<uint8_t> rows(static_cast<size_t>(kWidth) * kHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        std::vector<uint8_t> flipped(rows.size());
+        const size_t stride = static_cast<size_t>(kWidth) * 4;
+        for (int y = 0; y < kHeight; ++y)
+            std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
+                        flipped.begin() + static_cast<std::ptrdiff_t>((kHeight - 1 - y) * stride));
+        return flipped;
+    }
+
+    /// Mean colour (0..255 per channel) of the pixel rectangle x0..x1, y0..y1 (top-left origin).
+    static std::array<double, 4> mean(const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1) {
+        std::array<double, 4> sum{};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 4; ++c) sum[c] += px[(static_cast<size_t>(y) * kWidth + x) * 4 + c];
+        const double n = static_cast<double>(x1 - x0) * (y1 - y0);
+        for (auto& s : sum) s /= n;
+        return sum;
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+}  // namespace bhtest
