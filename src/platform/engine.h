@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/engine/assets.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"

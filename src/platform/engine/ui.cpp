@@ -184,31 +184,6 @@ void Slider::describe(TypeBuilder<Slider>& t) {
     t.property<float>("value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.setValue(v); });
 }
 
-// ---- audio ----
-
-void AudioSource::play() {
-    playing_ = true;
-    ++playCount_;
-}
-
-void AudioSource::stop() { playing_ = false; }
-
-void AudioSource::playOnce(const std::shared_ptr<AudioClip>&, float) { ++playCount_; }
-
-void AudioSource::onStart() {
-    if (playOnStart) play();
-}
-
-void AudioSource::describe(TypeBuilder<AudioSource>& t) {
-    t.field("clip", &AudioSource::clip);
-    t.field("volume", &AudioSource::volume);
-    t.field("pitch", &AudioSource::pitch);
-    t.field("loop", &AudioSource::loop);
-    t.field("playOnStart", &AudioSource::playOnStart);
-    t.op("Play", &AudioSource::play);
-    t.op("Stop", &AudioSource::stop);
-}
-
 void registerEngineTypes(Registry& r) {
     r.enumeration<Image::Type>({{"Simple", 0}, {"Filled", 1}});
     r.enumeration<Text::Align>({{"Left", 0}, {"Center", 1}, {"Right", 2}});

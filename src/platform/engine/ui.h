@@ -1,5 +1,5 @@
-// User-interface elements and audio sources as scene components. Headless, they are the model
-// that the game reads and writes; the window build draws and plays them.
+// User-interface elements as scene components. Headless, they are the model that the game reads
+// and writes; the window build draws them.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/assets.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 
@@ -116,29 +117,6 @@ public:
 private:
     bool isLive() const;
     float value_ = 0;
-};
-
-/// Plays a sound clip. Headless it keeps the state that the game and the checks read.
-class AudioSource : public Component {
-public:
-    std::shared_ptr<AudioClip> clip;
-    float volume = 1;
-    float pitch = 1;
-    bool loop = false;
-    bool playOnStart = false;
-
-    void play();
-    void stop();
-    void playOnce(const std::shared_ptr<AudioClip>& c, float volumeScale = 1);
-    bool isPlaying() const { return playing_; }
-    /// How often `play` and `playOnce` were called (the checks read it).
-    int playCount() const { return playCount_; }
-    void onStart() override;
-    static void describe(TypeBuilder<AudioSource>& t);
-
-private:
-    bool playing_ = false;
-    int playCount_ = 0;
 };
 
 /// Registers the engine's own component types.
