@@ -1,13 +1,284 @@
-// Placeholder until the UI renderer lands: draws nothing, takes no input.
+// Draws the laid-out interface with immediate-mode draw lists: one background list for every canvas
+// in order, the foreground list for the statistics overlay.
 #include "platform/display/ui_renderer.h"
 
+#include <SDL_image.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+#include "platform/display/gl.h"
+#include "platform/display/ui_layout.h"
+#include "platform/engine.h"
+
 namespace bh {
-struct UiRenderer::Impl {};
-UiRenderer::UiRenderer(const std::filesystem::path&) : impl_(std::make_unique<Impl>()) {}
-UiRenderer::~UiRenderer() = default;
-void UiRenderer::draw(Engine&, int, int, const std::vector<std::string>&) {}
-bool UiRenderer::pointerDown(Engine&, Vec2, int, int) { return false; }
-void UiRenderer::pointerMove(Engine&, Vec2, int, int) {}
-bool UiRenderer::pointerUp(Engine&, Vec2, int, int) { return false; }
-void UiRenderer::wheel(Engine&, Vec2, float, int, int) {}
+
+namespace {
+
+// Baked font sizes in pixels; text draws with the nearest one, scaled.
+constexpr float kFontSizes[] = {16, 24, 32, 48, 64, 96, 128};
+constexpr float kOverlaySize = 16;
+
+ImU32 toU32(const Color& c) {
+    auto ch = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+    return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a));
+}
+
+Color times(Color a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+ImVec2 v2(float x, float y) { return ImVec2(x, y); }
+
+// Number of bytes of the UTF-8 character starting at `s` (at least one).
+int utf8Length(const char* s, const char* end) {
+    int n = 1;
+    while (s + n < end && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+struct UiRenderer::Impl {
+    std::filesystem::path fontFile;
+    ImGuiContext* context = nullptr;
+    bool fontMissing = false;
+    bool fontReported = false;
+    std::vector<std::pair<float, ImFont*>> fonts;
+    std::map<std::string, GLuint> textures;  // by content path; 0: could not be loaded
+    UiPointer pointer;
+
+    void ensureContext();
+    ImFont* fontFor(float px) const;
+    GLuint texture(Engine& engine, const Texture& t);
+    void drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale);
+    void drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale);
+    void drawSlider(ImDrawList& dl, const Slider& s, const UiNode& n);
+    void drawOverlay(const std::vector<std::string>& lines);
+};
+
+void UiRenderer::Impl::ensureContext() {
+    if (context) return;
+    context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    std::error_code ec;
+    fontMissing = !std::filesystem::is_regular_file(fontFile, ec);
+    for (float size : kFontSizes) {
+        ImFont* f = nullptr;
+        if (!fontMissing) {
+            ImFontConfig cfg;
+            // Large sizes need no sub-pixel detail; keeps the atlas small.
+            cfg.OversampleH = size < 48 ? 2 : 1;
+            cfg.OversampleV = 1;
+            f = io.Fonts->AddFontFromFileTTF(fontFile.string().c_str(), size, &cfg);
+        }
+        if (!f) {
+            fontMissing = true;
+            ImFontConfig cfg;
+            cfg.SizePixels = size;
+            f = io.Fonts->AddFontDefault(&cfg);
+        }
+        fonts.emplace_back(size, f);
+    }
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+ImFont* UiRenderer::Impl::fontFor(float px) const {
+    // The smallest baked size at least as large (sharper when scaled down), else the largest.
+    for (auto& [size, f] : fonts)
+        if (size >= px) return f;
+    return fonts.back().second;
+}
+
+GLuint UiRenderer::Impl::texture(Engine& engine, const Texture& t) {
+    if (auto it = textures.find(t.path()); it != textures.end()) return it->second;
+    GLuint id = 0;
+    const std::filesystem::path file = engine.assets().root() / t.path();
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+    if (rgba) {
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        engine.log().write("UI texture " + t.path() + " could not be loaded: " + IMG_GetError());
+    }
+    if (rgba) SDL_FreeSurface(rgba);
+    if (loaded) SDL_FreeSurface(loaded);
+    textures[t.path()] = id;
+    return id;
+}
+
+void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale) {
+    const SceneObject& o = *n.object;
+    if (n.clip.width() <= 0 || n.clip.height() <= 0) return;
+    dl.PushClipRect(v2(n.clip.x0, n.clip.y0), v2(n.clip.x1, n.clip.y1));
+    if (const Image* img = o.getComponent<Image>(); img && img->enabled()) {
+        Color c = img->color;
+        const Texture* tex = img->texture.get();
+        if (img->material) {
+            c = times(c, img->material->color);
+            if (!tex) tex = img->material->mainTexture.get();
+        }
+        if (const Button* b = o.getComponent<Button>(); b && b->enabled()) {
+            if (!controlLive(*b, n)) c = times(c, b->disabledTint);
+            else if (b->pressed) c = times(c, b->pressedTint);
+        }
+        c.a *= n.alpha;
+        UiBox r = n.rect;
+        float u1 = 1;
+        if (img->imageType == Image::Type::Filled) {
+            u1 = std::isfinite(img->fillAmount) ? std::clamp(img->fillAmount, 0.f, 1.f) : 0.f;
+            r.x1 = r.x0 + r.width() * u1;
+        }
+        if (c.a > 0 && r.width() > 0 && r.height() > 0) {
+            const GLuint id = tex ? texture(engine, *tex) : 0;
+            if (id)
+                dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), v2(r.x0, r.y0), v2(r.x1, r.y1),
+                            v2(0, 0), v2(u1, 1), toU32(c));
+            else
+                dl.AddRectFilled(v2(r.x0, r.y0), v2(r.x1, r.y1), toU32(c));
+        }
+    }
+    if (const Slider* s = o.getComponent<Slider>(); s && s->enabled()) drawSlider(dl, *s, n);
+    if (const Text* t = o.getComponent<Text>(); t && t->enabled()) drawText(dl, *t, n, scale);
+    dl.PopClipRect();
+}
+
+void UiRenderer::Impl::drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale) {
+    const float px = static_cast<float>(t.fontSize) * scale;
+    Color c = t.color;
+    c.a *= n.alpha;
+    if (t.text.empty() || px < 1 || c.a <= 0) return;
+    ImFont* font = fontFor(px);
+    const float fontScale = px / font->FontSize;
+    const float wrap = std::max(n.rect.width(), 1.f);
+    // Break into lines: at newlines and where the next word would pass the rectangle's width.
+    std::vector<std::pair<const char*, const char*>> lines;
+    const char* s = t.text.data();
+    const char* end = s + t.text.size();
+    for (;;) {
+        const char* nl = std::find(s, end, '\n');
+        const char* p = s;
+        do {
+            const char* brk = font->CalcWordWrapPositionA(fontScale, p, nl, wrap);
+            if (brk <= p) brk = std::min(nl, p + utf8Length(p, nl));  // always make progress
+            const char* lineEnd = brk;
+            while (lineEnd > p && lineEnd[-1] == ' ') --lineEnd;
+            lines.emplace_back(p, lineEnd);
+            p = brk;
+            while (p < nl && *p == ' ') ++p;
+        } while (p < nl);
+        if (nl == end) break;
+        s = nl + 1;
+    }
+    const float lineHeight = px;
+    float y = (n.rect.y0 + n.rect.y1) * 0.5f - lineHeight * static_cast<float>(lines.size()) * 0.5f;
+    const ImU32 col = toU32(c);
+    for (auto& [a, b] : lines) {
+        const float w = font->CalcTextSizeA(px, FLT_MAX, 0, a, b).x;
+        float x = n.rect.x0;
+        if (t.alignment == Text::Align::Center) x = (n.rect.x0 + n.rect.x1 - w) * 0.5f;
+        if (t.alignment == Text::Align::Right) x = n.rect.x1 - w;
+        if (b > a) dl.AddText(font, px, v2(std::round(x), std::round(y)), col, a, b);
+        y += lineHeight;
+    }
+}
+
+void UiRenderer::Impl::drawSlider(ImDrawList& dl, const Slider& s, const UiNode& n) {
+    const UiBox& r = n.rect;
+    if (r.width() <= 0 || r.height() <= 0) return;
+    const float range = s.maxValue - s.minValue;
+    const float t = range != 0 ? std::clamp((s.value() - s.minValue) / range, 0.f, 1.f) : 0.f;
+    const bool live = controlLive(s, n);
+    const float a = n.alpha * (live ? 1.f : 0.6f);
+    const float cy = (r.y0 + r.y1) * 0.5f, half = r.height() * 0.2f;
+    const float hx = r.x0 + r.width() * t, hw = r.height() * 0.35f;
+    dl.AddRectFilled(v2(r.x0, cy - half), v2(r.x1, cy + half), toU32({0.2f, 0.2f, 0.2f, 0.9f * a}), half);
+    const Color fill = live ? Color{0.95f, 0.7f, 0.1f, a} : Color{0.6f, 0.6f, 0.6f, a};
+    if (hx > r.x0) dl.AddRectFilled(v2(r.x0, cy - half), v2(hx, cy + half), toU32(fill), half);
+    dl.AddRectFilled(v2(hx - hw, r.y0), v2(hx + hw, r.y1), toU32({1, 1, 1, a}), hw * 0.5f);
+}
+
+void UiRenderer::Impl::drawOverlay(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    ImDrawList& dl = *ImGui::GetForegroundDrawList();
+    ImFont* font = fontFor(kOverlaySize);
+    float w = 0;
+    for (auto& l : lines) w = std::max(w, font->CalcTextSizeA(kOverlaySize, FLT_MAX, 0, l.c_str()).x);
+    const float pad = 6, h = kOverlaySize * static_cast<float>(lines.size());
+    dl.AddRectFilled(v2(4, 4), v2(4 + 2 * pad + w, 4 + 2 * pad + h), IM_COL32(0, 0, 0, 160), 4);
+    float y = 4 + pad;
+    for (auto& l : lines) {
+        dl.AddText(font, kOverlaySize, v2(4 + pad, y), IM_COL32(255, 255, 255, 255), l.c_str());
+        y += kOverlaySize;
+    }
+}
+
+UiRenderer::UiRenderer(const std::filesystem::path& fontFile) : impl_(std::make_unique<Impl>()) {
+    impl_->fontFile = fontFile;
+}
+
+UiRenderer::~UiRenderer() {
+    if (!impl_->context) return;
+    ImGui::SetCurrentContext(impl_->context);
+    for (auto& [path, id] : impl_->textures)
+        if (id) glDeleteTextures(1, &id);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext(impl_->context);
+}
+
+void UiRenderer::draw(Engine& engine, int width, int height, const std::vector<std::string>& overlay) {
+    if (width <= 0 || height <= 0) return;
+    impl_->ensureContext();
+    ImGui::SetCurrentContext(impl_->context);
+    if (impl_->fontMissing && !impl_->fontReported) {
+        engine.log().write("UI font " + impl_->fontFile.string() + " could not be loaded; using the built-in one");
+        impl_->fontReported = true;
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = v2(static_cast<float>(width), static_cast<float>(height));
+    io.DisplayFramebufferScale = v2(1, 1);
+    io.DeltaTime = static_cast<float>(Engine::kFrameTime);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    const UiLayout layout = layoutUi(engine, width, height);
+    ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    for (auto& c : layout.canvases)
+        for (auto& n : c.nodes) impl_->drawNode(engine, dl, n, layout.scale);
+    impl_->drawOverlay(overlay);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool UiRenderer::pointerDown(Engine& engine, Vec2 pixel, int width, int height) {
+    return impl_->pointer.down(layoutUi(engine, width, height), pixel);
+}
+
+void UiRenderer::pointerMove(Engine& engine, Vec2 pixel, int width, int height) {
+    impl_->pointer.move(layoutUi(engine, width, height), pixel);
+}
+
+bool UiRenderer::pointerUp(Engine& engine, Vec2 pixel, int width, int height) {
+    return impl_->pointer.up(layoutUi(engine, width, height), pixel);
+}
+
+void UiRenderer::wheel(Engine& engine, Vec2 pixel, float steps, int width, int height) {
+    impl_->pointer.wheel(layoutUi(engine, width, height), pixel, steps);
+}
+
 }  // namespace bh

@@ -154,6 +154,8 @@ bool Button::click() {
 void Button::describe(TypeBuilder<Button>& t) {
     t.field("interactable", &Button::interactable);
     t.field("onClick", &Button::onClick);
+    t.field("pressedTint", &Button::pressedTint);
+    t.field("disabledTint", &Button::disabledTint);
     t.op("Click", &Button::click);
 }
 
@@ -184,6 +186,19 @@ void Slider::describe(TypeBuilder<Slider>& t) {
     t.property<float>("value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.setValue(v); });
 }
 
+SceneObject* ScrollView::contentObject() const {
+    if (SceneObject* c = content.get()) return c;
+    return object().child(0);
+}
+
+void ScrollView::describe(TypeBuilder<ScrollView>& t) {
+    t.field("content", &ScrollView::content);
+    t.field("horizontal", &ScrollView::horizontal);
+    t.field("vertical", &ScrollView::vertical);
+    t.field("offset", &ScrollView::offset);
+    t.field("wheelStep", &ScrollView::wheelStep);
+}
+
 void registerEngineTypes(Registry& r) {
     r.enumeration<Image::Type>({{"Simple", 0}, {"Filled", 1}});
     r.enumeration<Text::Align>({{"Left", 0}, {"Center", 1}, {"Right", 2}});
@@ -194,6 +209,7 @@ void registerEngineTypes(Registry& r) {
     r.component<Text>("Text");
     r.component<Button>("Button");
     r.component<Slider>("Slider");
+    r.component<ScrollView>("ScrollView");
     r.component<AudioSource>("AudioSource");
     registerRenderTypes(r);
 }

@@ -92,6 +92,12 @@ public:
     std::vector<Binding> onClick;
     /// Listeners added by code at run time (not saved with the content).
     std::vector<std::function<void()>> listeners;
+    /// Multiplies its image's colour while held down by the pointer.
+    Color pressedTint{0.75f, 0.75f, 0.75f, 1};
+    /// Multiplies its image's colour while it cannot be clicked.
+    Color disabledTint{0.6f, 0.6f, 0.6f, 0.6f};
+    /// Held down by the pointer right now (set by the window build, not saved).
+    bool pressed = false;
 
     /// A click by the player: runs the bindings and listeners if active and interactable.
     /// Returns whether anything ran.
@@ -117,6 +123,23 @@ public:
 private:
     bool isLive() const;
     float value_ = 0;
+};
+
+/// A viewport whose content child moves with drags and the mouse wheel; the content is clipped to
+/// the viewport's rectangle.
+class ScrollView : public Component {
+public:
+    /// The moving object; unset: the first child.
+    Ref<SceneObject> content;
+    bool horizontal = false;
+    bool vertical = true;
+    /// Added to the content's anchored position (reference units); positive y shows lower parts.
+    Vec2 offset{0, 0};
+    /// Reference units per wheel notch.
+    float wheelStep = 60;
+    /// The object that moves, or nullptr.
+    SceneObject* contentObject() const;
+    static void describe(TypeBuilder<ScrollView>& t);
 };
 
 /// Registers the engine's own component types.

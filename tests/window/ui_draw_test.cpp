@@ -1,0 +1,233 @@
+// The interface as drawn: colours, placement, text, fill, canvas order, the fade overlay and the
+// real main menu, checked by region means and coverage (robust on a software renderer).
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <functional>
+
+#include "engine_test_support.h"
+#include "gl_fixture.h"
+#include "platform/display/ui_renderer.h"
+
+#include <SDL_image.h>
+
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string fullImage(const std::string& name, const std::string& color, const std::string& extra = "") {
+    return R"({"name": ")" + name + R"(", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1],
+        "size": [0, 0]}, {"type": "Image", "color": )" + color + extra + "}]}";
+}
+
+std::string canvas(const std::string& name, int order, const std::string& children, const std::string& extra = "") {
+    return R"({"name": ")" + name + R"(", "components": [{"type": "Canvas", "sortingOrder": )" + std::to_string(order) +
+           "}" + extra + R"(], "children": [)" + children + "]}";
+}
+
+class UiDraw : public bhtest::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        bhtest::registerTestTypes();
+        std::string pattern = (std::filesystem::temp_directory_path() / "backhoe-ui-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        std::filesystem::create_directories(dir / "scenes");
+    }
+
+    void TearDown() override {
+        ui.reset();
+        engine.reset();
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+        GlTest::TearDown();
+    }
+
+    /// Runs one scene made of `objectsJson` and draws a frame over a black background.
+    std::vector<uint8_t> drawScene(const std::string& objectsJson, const std::vector<std::string>& overlay = {}) {
+        std::ofstream(dir / "scenes" / "Test.json") << "{\"objects\": [" << objectsJson << "]}";
+        std::ofstream(dir / "build.json") << R"({"scenes": ["Test"]})";
+        bh::Engine::Options o;
+        o.contentDir = dir;
+        engine = std::make_unique<bh::Engine>(o);
+        engine->boot();
+        return drawFrame(overlay);
+    }
+
+    std::vector<uint8_t> drawFrame(const std::vector<std::string>& overlay = {}) {
+        if (!ui) ui = std::make_unique<bh::UiRenderer>(kFont);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ui->draw(*engine, kWidth, kHeight, overlay);
+        return pixels();
+    }
+
+    /// Share of pixels in the region for which `match(r, g, b)` holds.
+    static double coverage(const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1,
+                           const std::function<bool(int, int, int)>& match) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, kWidth), y1 = std::min(y1, kHeight);
+        if (x1 <= x0 || y1 <= y0) return 0;
+        size_t hits = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = &px[(static_cast<size_t>(y) * kWidth + x) * 4];
+                hits += match(p[0], p[1], p[2]);
+            }
+        return static_cast<double>(hits) / (static_cast<double>(x1 - x0) * (y1 - y0));
+    }
+
+    static void expectColor(const std::array<double, 4>& m, double r, double g, double b, double tol = 12) {
+        EXPECT_NEAR(m[0], r, tol);
+        EXPECT_NEAR(m[1], g, tol);
+        EXPECT_NEAR(m[2], b, tol);
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<bh::Engine> engine;
+    std::unique_ptr<bh::UiRenderer> ui;
+};
+
+bool bright(int r, int g, int b) { return r > 128 && g > 128 && b > 128; }
+bool lit(int r, int g, int b) { return r + g + b > 60; }
+
+TEST_F(UiDraw, FullScreenImageColoursTheFrame) {
+    const auto px = drawScene(canvas("C", 0, fullImage("Bg", "[1, 0, 0, 1]")));
+    expectColor(mean(px, 0, 0, kWidth, kHeight), 255, 0, 0, 3);
+}
+
+TEST_F(UiDraw, CentredPanelLandsWhereTheLayoutSays) {
+    // 400 x 200, moved 100 right and 50 up: x 740..1140 -> 540..940, y 260..460 -> 210..410.
+    const auto px = drawScene(canvas("C", 0, R"({"name": "Panel", "components": [{"type": "UiRect",
+        "anchoredPosition": [100, 50], "size": [400, 200]}, {"type": "Image", "color": [0, 1, 0, 1]}]})"));
+    expectColor(mean(px, 545, 215, 935, 405), 0, 255, 0, 3);
+    EXPECT_LT(coverage(px, 0, 0, kWidth, 205, lit), 0.001);    // above
+    EXPECT_LT(coverage(px, 0, 415, kWidth, kHeight, lit), 0.001);  // below
+    EXPECT_LT(coverage(px, 0, 0, 535, kHeight, lit), 0.001);   // left
+    EXPECT_LT(coverage(px, 945, 0, kWidth, kHeight, lit), 0.001);  // right
+}
+
+TEST_F(UiDraw, TextDrawsItsColourInsideItsRectangle) {
+    // A 600 x 120 box at the centre: x 340..940, y 300..420.
+    const auto px = drawScene(canvas("C", 0, R"({"name": "Label", "components": [{"type": "UiRect",
+        "size": [600, 120]}, {"type": "Text", "text": "HELLO WORLD", "fontSize": 48, "color": [1, 0.2, 0.2, 1]}]})"));
+    auto reddish = [](int r, int g, int b) { return r > 120 && g < 100 && b < 100; };
+    const double inside = coverage(px, 340, 300, 940, 420, reddish);
+    EXPECT_GT(inside, 0.03);
+    EXPECT_LT(inside, 0.6);
+    // Centred both ways: about as much ink on either side of the middle.
+    const double left = coverage(px, 340, 300, 640, 420, reddish), right = coverage(px, 640, 300, 940, 420, reddish);
+    EXPECT_NEAR(left, right, 0.5 * std::max(left, right));
+    EXPECT_LT(coverage(px, 0, 0, kWidth, 280, lit), 0.001);
+    EXPECT_LT(coverage(px, 0, 440, kWidth, kHeight, lit), 0.001);
+}
+
+TEST_F(UiDraw, LongTextWrapsInsideItsWidth) {
+    // 300 wide at the centre (x 490..790), 400 tall: lines stack instead of running out sideways.
+    const auto px = drawScene(canvas("C", 0, R"({"name": "Label", "components": [{"type": "UiRect",
+        "size": [300, 400]}, {"type": "Text", "text": "one two three four five six seven eight", "fontSize": 32,
+        "color": [1, 1, 1, 1], "alignment": "Left"}]})"));
+    EXPECT_LT(coverage(px, 0, 0, 485, kHeight, lit), 0.001);
+    EXPECT_LT(coverage(px, 795, 0, kWidth, kHeight, lit), 0.001);
+    // Ink on several lines: in the upper and the lower part of the middle band.
+    EXPECT_GT(coverage(px, 490, 280, 790, 350, bright), 0.01);
+    EXPECT_GT(coverage(px, 490, 370, 790, 440, bright), 0.01);
+}
+
+TEST_F(UiDraw, FilledImageAtHalfCoversTheLeftHalf) {
+    const auto px = drawScene(canvas("C", 0, fullImage("Bar", "[0, 0, 1, 1]", R"(, "imageType": "Filled", "fillAmount": 0.5)")));
+    expectColor(mean(px, 0, 0, 630, kHeight), 0, 0, 255, 3);
+    expectColor(mean(px, 650, 0, kWidth, kHeight), 0, 0, 0, 3);
+}
+
+TEST_F(UiDraw, TexturedImageShowsItsPictureTimesItsColours) {
+    // A 2 x 1 picture, red then green, stretched over the window; a material halves the colour.
+    std::filesystem::create_directories(dir / "textures");
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(pic, nullptr);
+    const uint8_t data[] = {255, 0, 0, 255, 0, 255, 0, 255};
+    std::memcpy(pic->pixels, data, sizeof data);
+    ASSERT_EQ(IMG_SavePNG(pic, (dir / "textures" / "rg.png").c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(pic);
+    std::ofstream(dir / "textures" / "broken.png") << "not a picture";
+    std::ofstream(dir / "half.json") << R"({"color": [0.5, 0.5, 0.5, 1]})";
+
+    const auto px = drawScene(canvas("C", 0, fullImage("Pic", "[1, 1, 1, 1]", R"(, "texture": "textures/rg.png")")));
+    expectColor(mean(px, 0, 0, 300, kHeight), 255, 0, 0, 12);
+    expectColor(mean(px, 980, 0, kWidth, kHeight), 0, 255, 0, 12);
+    engine.reset();
+    const auto tinted = drawScene(canvas("C", 0, fullImage("Pic", "[1, 1, 1, 1]",
+                                                           R"(, "texture": "textures/rg.png", "material": "half.json")")));
+    expectColor(mean(tinted, 0, 0, 300, kHeight), 128, 0, 0, 12);
+    engine.reset();
+    // A picture that does not decode: the plain colour, and one log line.
+    const auto plain = drawScene(canvas("C", 0, fullImage("Pic", "[0, 0, 1, 1]", R"(, "texture": "textures/broken.png")")));
+    expectColor(mean(plain, 0, 0, kWidth, kHeight), 0, 0, 255, 3);
+    size_t lines = 0;
+    for (auto& l : engine->log().lines()) lines += l.find("textures/broken.png") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+}
+
+TEST_F(UiDraw, HigherSortingOrderDrawsInFront) {
+    // The front canvas comes first in the hierarchy, so only the order can put it in front.
+    const auto px = drawScene(canvas("Front", 5, fullImage("Red", "[1, 0, 0, 1]")) + ", " +
+                              canvas("Back", 1, fullImage("Green", "[0, 1, 0, 1]")));
+    expectColor(mean(px, 0, 0, kWidth, kHeight), 255, 0, 0, 3);
+}
+
+TEST_F(UiDraw, FadeOverlayCoversInFrontAndHidesBehind) {
+    const std::string menu = canvas("Menu", 0, fullImage("Bg", "[1, 1, 1, 1]") + R"(, {"name": "Title",
+        "components": [{"type": "UiRect", "size": [600, 100]}, {"type": "Text", "text": "MENU", "fontSize": 56}]})");
+    for (auto [order, expected] : {std::pair{100, 0.0}, {-1, 255.0}}) {
+        SCOPED_TRACE(order);
+        const auto px = drawScene(canvas("Fader", order, fullImage("Overlay", "[0, 0, 0, 1]")) + ", " + menu);
+        expectColor(mean(px, 0, 0, kWidth, 300), expected, expected, expected, 3);
+        engine.reset();
+    }
+}
+
+TEST_F(UiDraw, CanvasGroupAlphaFadesItsSubtree) {
+    const auto px = drawScene(canvas("C", 0, fullImage("Bg", "[1, 1, 1, 1]"), R"(, {"type": "CanvasGroup", "alpha": 0.5})"));
+    expectColor(mean(px, 0, 0, kWidth, kHeight), 128, 128, 128, 12);
+}
+
+TEST_F(UiDraw, PressedAndDisabledButtonsLookDarker) {
+    const auto px = drawScene(canvas("C", 0, R"({"name": "Off", "components": [{"type": "UiRect",
+        "anchoredPosition": [-300, 0], "size": [200, 100]}, {"type": "Image"}, {"type": "Button", "interactable": false}]},
+        {"name": "On", "components": [{"type": "UiRect", "anchoredPosition": [300, 0], "size": [200, 100]},
+        {"type": "Image"}, {"type": "Button"}]})"));
+    EXPECT_LT(mean(px, 250, 320, 430, 400)[0], 200);  // greyed
+    EXPECT_GT(mean(px, 850, 320, 1030, 400)[0], 250);  // normal: white
+    ui->pointerDown(*engine, {940, 360}, kWidth, kHeight);
+    const auto held = drawFrame();
+    EXPECT_LT(mean(held, 850, 320, 1030, 400)[0], 220);
+}
+
+TEST_F(UiDraw, OverlayLinesSitTopLeftOverEverything) {
+    const auto px = drawScene(canvas("C", 100, fullImage("Bg", "[0, 0, 1, 1]")), {"60 fps", "frame 16.7 ms"});
+    // The lines' backing darkens the corner and white text shows on it.
+    EXPECT_LT(mean(px, 6, 6, 60, 30)[2], 200);
+    EXPECT_GT(coverage(px, 0, 0, 200, 50, bright), 0.01);
+    expectColor(mean(px, 400, 200, kWidth, kHeight), 0, 0, 255, 3);
+}
+
+TEST_F(UiDraw, RealMainMenuShowsItsTitleAndButton) {
+    bh::Engine::Options o;  // the game's own content folder
+    engine = std::make_unique<bh::Engine>(o);
+    engine->loadSceneNow("MainMenu");
+    for (int i = 0; i < 3; ++i) engine->frame();
+    const auto px = drawFrame();
+    // The title "BACKHOE" in white around y 110 (900 x 90 at 250 above the centre).
+    EXPECT_GT(coverage(px, 190, 65, 1090, 155, bright), 0.03);
+    EXPECT_LT(coverage(px, 0, 0, kWidth, 40, lit), 0.01);
+    // The yellow Play button (360 x 80, 60 above the centre) with its dark label.
+    const auto play = mean(px, 470, 270, 810, 330);
+    EXPECT_GT(play[0], 150);
+    EXPECT_GT(play[1], 100);
+    EXPECT_LT(play[2], 80);
+    EXPECT_GT(coverage(px, 560, 280, 720, 320, [](int r, int, int) { return r < 100; }), 0.03);
+}
+
+}  // namespace
