@@ -1,4 +1,5 @@
-// The executable: headless play, scenario runs and the content check.
+// The executable: play in a window or headless, scenario runs (windowed or headless), screenshots,
+// the frame statistics benchmark and the content check.
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/display/window_play.h"
 #include "platform/engine.h"
 #include "platform/engine/content.h"
 #include "runner/scenario.h"
@@ -15,6 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// When the process started, as near as the program can see it (for --frame-stats).
+const std::chrono::steady_clock::time_point gProcessStart = std::chrono::steady_clock::now();
 
 volatile std::sig_atomic_t gStopRequested = 0;
 
@@ -81,21 +86,22 @@ int playHeadless(bh::Engine::Options options, std::optional<double> seconds) {
 
 int run(int argc, char** argv) {
     CLI::App app{"Backhoe: drive a work tractor through numbered levels or roam free.\n"
-                 "This build has no window yet: run it with --headless, or check the content."};
+                 "Without options the game opens its window; --headless runs it without one."};
     bool headless = false, echoLog = false, check = false;
-    std::string scenario, dataDir, contentDir = BACKHOE_CONTENT_DIR;
+    std::string scenario, dataDir, contentDir = BACKHOE_CONTENT_DIR, screenshot, frameStatsScene;
     uint32_t seed = 1;
-    double runSeconds = 0;
+    double runSeconds = 0, after = 0;
+    int64_t statFrames = 600;
 
-    app.add_flag("--headless", headless, "Run without a window or audio device");
+    auto* headlessOpt = app.add_flag("--headless", headless, "Run without a window or audio device");
     auto* scenarioOpt =
         app.add_option("--scenario", scenario,
-                       "Run the scenario FILE (with --headless); exit 0 when every check held, 1 when one failed, "
-                       "2 when the file or the content is bad")
+                       "Run the scenario FILE (in a 1280 x 720 window, or without one with --headless); exit 0 when "
+                       "every check held, 1 when one failed, 2 when the file or the content is bad")
             ->type_name("FILE");
     app.add_option("--data-dir", dataDir,
-                   "Folder of the settings store, log and analytics record (default for a scenario: a new "
-                   "temporary folder, removed at the end; for play: the user's data folder)")
+                   "Folder of the settings store, log and analytics record (default for a scenario or --frame-stats: "
+                   "a new temporary folder, removed at the end; for play and --screenshot: the user's data folder)")
         ->type_name("DIR");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the game's random numbers (default 1)")->type_name("N");
     app.add_flag("--log", echoLog, "Also print the game's log lines to standard error");
@@ -107,9 +113,36 @@ int run(int argc, char** argv) {
                                   "then exit (without it, play at real-time pace until interrupted)")
                        ->type_name("S")
                        ->check(CLI::NonNegativeNumber);
+    auto* shotOpt = app.add_option("--screenshot", screenshot,
+                                   "Start the game in its window, let --after SECONDS of game time pass (frame by "
+                                   "frame, not in real time), save the drawn frame as the PNG FILE and exit 0 (2 when "
+                                   "it cannot)")
+                        ->type_name("FILE");
+    auto* afterOpt = app.add_option("--after", after, "With --screenshot: the seconds of game time before the picture")
+                         ->type_name("SECONDS")
+                         ->check(CLI::NonNegativeNumber);
+    auto* statsOpt = app.add_option("--frame-stats", frameStatsScene,
+                                    "Benchmark in a 1280 x 720 window: time to the first drawn frame, resident memory "
+                                    "after loading SCENE, and the median time of --frames N frames of it (engine frame + "
+                                    "draw), printed as plain lines")
+                         ->type_name("SCENE");
+    auto* framesOpt = app.add_option("--frames", statFrames, "With --frame-stats: how many frames to time (default 600)")
+                          ->type_name("N")
+                          ->check(CLI::PositiveNumber);
     scenarioOpt->excludes(runOpt);
     checkOpt->excludes(scenarioOpt);
     checkOpt->excludes(runOpt);
+    runOpt->needs(headlessOpt);
+    shotOpt->needs(afterOpt);
+    afterOpt->needs(shotOpt);
+    framesOpt->needs(statsOpt);
+    for (CLI::Option* windowed : {shotOpt, statsOpt}) {
+        windowed->excludes(headlessOpt);
+        windowed->excludes(scenarioOpt);
+        windowed->excludes(checkOpt);
+        windowed->excludes(runOpt);
+    }
+    shotOpt->excludes(statsOpt);
 
     try {
         app.parse(argc, argv);
@@ -123,13 +156,6 @@ int run(int argc, char** argv) {
         return 2;
     }
     if (check) return checkContent(contentDir);
-    if (!headless) {
-        std::cerr << "backhoe: this build has no window yet. Run it with --headless: --headless --scenario FILE "
-                     "to run a scenario, --headless --run-seconds S to play S seconds, or --headless alone to "
-                     "play until interrupted; --check-content checks the content."
-                  << std::endl;
-        return 2;
-    }
 
     if (!scenario.empty() || scenarioOpt->count() > 0) {
         bh::ScenarioOptions so;
@@ -137,21 +163,32 @@ int run(int argc, char** argv) {
         so.dataDir = dataDir;
         if (seedOpt->count() > 0) so.seed = seed;
         so.echoLog = echoLog;
-        so.headless = true;
+        so.headless = headless;
         so.contentDir = contentDir;
         return bh::runScenario(so);
     }
 
     bh::Engine::Options eo;
     eo.contentDir = contentDir;
-    eo.dataDir = dataDir.empty() ? defaultDataDir() : fs::path(dataDir);
     eo.seed = seed;
-    // Played headless without a time limit, the log is the only thing to watch.
-    eo.echoLog = echoLog || runOpt->count() == 0;
-    eo.headless = true;
-    std::optional<double> seconds;
-    if (runOpt->count() > 0) seconds = runSeconds;
+    eo.echoLog = echoLog;
+    if (statsOpt->count() > 0) {
+        // A data folder of its own unless one is given (made and removed by the benchmark).
+        if (!dataDir.empty()) eo.dataDir = dataDir;
+        return bh::frameStatsInWindow(std::move(eo), frameStatsScene, statFrames, gProcessStart);
+    }
+    eo.dataDir = dataDir.empty() ? defaultDataDir() : fs::path(dataDir);
     try {
+        if (shotOpt->count() > 0) return bh::screenshotInWindow(std::move(eo), screenshot, after);
+        if (!headless) {
+            eo.browserCommand = "xdg-open";
+            return bh::playInWindow(std::move(eo));
+        }
+        // Played headless without a time limit, the log is the only thing to watch.
+        eo.echoLog = echoLog || runOpt->count() == 0;
+        eo.headless = true;
+        std::optional<double> seconds;
+        if (runOpt->count() > 0) seconds = runSeconds;
         return playHeadless(std::move(eo), seconds);
     } catch (const bh::ContentError& e) {
         std::cerr << "backhoe: the content failed to load: " << e.message() << std::endl;

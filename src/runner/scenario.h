@@ -1,5 +1,7 @@
-// The headless scenario runner: reads a scenario file (the game's QA language), starts the game
-// without a window and runs the file's commands against it.
+// The scenario runner: reads a scenario file (the game's QA language), starts the game headless or in
+// a 1280 x 720 window and runs the file's commands against it. In a window every frame is drawn
+// (and its sound played) one engine frame per drawn frame on the fixed clock, never paced by real
+// time, and the devices feed nothing: the same file gives the same run either way.
 //
 // A run has three stages:
 //   1. The whole file is parsed. Any malformed line (unknown command, wrong arguments, a set-up
@@ -35,6 +37,8 @@
 
 namespace bh {
 
+class Window;
+
 struct ScenarioOptions {
     std::filesystem::path file;
     /// Folder of the settings store, log and analytics record; empty: a new temporary folder,
@@ -45,6 +49,7 @@ struct ScenarioOptions {
     std::optional<uint32_t> seed;
     /// Also print the game's log lines to standard error as they are written.
     bool echoLog = false;
+    /// false: the run opens a 1280 x 720 window with sound (exit status 2 when it cannot).
     bool headless = true;
     std::filesystem::path contentDir = BACKHOE_CONTENT_DIR;
 };
@@ -191,6 +196,10 @@ public:
     void setLine(int line) { line_ = line; }
     /// Whether the game has booted (false while set-up lines run).
     bool started() const { return started_; }
+    /// The window of a windowed run, null in a headless one. With a window each frame() also
+    /// plays the frame's sound, handles the window's events and draws the frame.
+    Window* window() { return window_; }
+    void setWindow(Window* w) { window_ = w; }
     void setStarted() { started_ = true; }
 
     // ---- results ----
@@ -239,7 +248,12 @@ public:
 private:
     void checkContentLoads();
 
+    /// With a window: sound, events and the drawn frame after an engine frame.
+    void showFrame();
+
     Engine* engine_;
+    Window* window_ = nullptr;
+    bool windowClosedNoted_ = false;
     std::string file_;
     uint64_t seenContentFailures_ = 0;
     int line_ = 0;

@@ -2,6 +2,7 @@
 // for the commands of subsystems that are not part of the build yet.
 #include <cmath>
 
+#include "platform/display/window.h"
 #include "platform/engine/content.h"
 #include "platform/settings_store.h"
 #include "runner/scenario_internal.h"
@@ -622,10 +623,39 @@ void addLogChecks(Table& t) {
     });
 }
 
+// ---- screenshots ----
+
+// A headless run says once that its screenshots write nothing.
+struct HeadlessScreenshotNote {
+    bool said = false;
+};
+
+void addScreenshot(Table& t) {
+    // The drawn frame as PNG in a windowed run; the file's folder must exist. Headless: nothing is
+    // written, the line says so (once) and counts as passed.
+    t.add("screenshot", "screenshot FILE", ScenarioPhase::Step, 1, 1, [](const ScenarioArgs& a) -> ScenarioAction {
+        if (a[0].empty()) throw ScenarioSyntaxError("expected a file name, found \"\"");
+        return [file = a[0]](ScenarioRun& run) {
+            Window* window = run.window();
+            if (!window) {
+                auto& note = run.state<HeadlessScreenshotNote>();
+                if (!note.said) {
+                    note.said = true;
+                    run.print("screenshot: headless run, nothing written");
+                }
+                run.pass();
+                return;
+            }
+            std::string error;
+            const bool ok = window->saveScreenshot(file, error);
+            run.check(ok, [&] { return "expected the screenshot " + inQuotes(file) + " to be written, found " + error; });
+        };
+    });
+}
+
 // Commands of subsystems that are not part of the build yet: refused at parse time, by name.
 void addMissing(Table& t) {
     t.missing("pointer", "pointer X Y", ScenarioPhase::Step, 2, 2, "pointer input");
-    t.missing("screenshot", "screenshot FILE", ScenarioPhase::Step, 1, 1, "the renderer");
 }
 
 }  // namespace
@@ -640,6 +670,7 @@ void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     addFieldCheck(t);
     addObjectChecks(t);
     addLogChecks(t);
+    addScreenshot(t);
     addMissing(t);
     addEventCommands(table);
     addAdCommands(table);

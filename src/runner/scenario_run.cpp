@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/display/window.h"
 #include "platform/engine/content.h"
 #include "platform/settings_store.h"
 #include "runner/scenario.h"
@@ -41,6 +42,7 @@ bool ScenarioRun::frame() {
         return false;
     }
     try {
+        if (window_) window_->beginFrame();
         engine_->frame();
     } catch (const ContentError& e) {
         throw ContentFailure{e.message()};
@@ -52,7 +54,23 @@ bool ScenarioRun::frame() {
     auto releases = std::move(pendingReleases_);
     pendingReleases_.clear();
     for (KeyCode k : releases) engine_->input().setKey(k, false);
+    if (window_) showFrame();
     return true;
+}
+
+void ScenarioRun::showFrame() {
+    try {
+        window_->endFrame();
+        if (!window_->pollEvents() && !windowClosedNoted_) {
+            // Closing the window ends the game as it does in play; the remaining lines see it quit.
+            windowClosedNoted_ = true;
+            print(file_ + ":" + std::to_string(line_) + ": the window was closed; the game quits");
+            engine_->requestQuit();
+        }
+        window_->present();
+    } catch (const std::exception& e) {
+        throw EngineFailure{std::string("drawing the frame failed: ") + e.what()};
+    }
 }
 
 void ScenarioRun::checkContentLoads() {
@@ -273,7 +291,24 @@ int runScenario(const ScenarioOptions& options) {
         std::cerr << fileName << ": the game could not start: " << e.what() << std::endl;
         return refuse(0, 0);
     }
+    // A windowed run draws into a fixed 1280 x 720 window that nothing from outside steers.
+    std::unique_ptr<Window> window;
+    if (!options.headless) {
+        WindowOptions wo;
+        wo.title = "Backhoe - " + options.file.filename().string();
+        wo.resizable = false;
+        wo.vsync = false;
+        wo.deviceInput = false;
+        std::string error;
+        window = Window::open(*engine, wo, error);
+        if (!window) {
+            std::cerr << fileName << ": the scenario's window cannot open: " << error
+                      << ". Without a display, run it headless: --headless --scenario FILE" << std::endl;
+            return refuse(0, 0);
+        }
+    }
     ScenarioRun run(fileName, *engine);
+    run.setWindow(window.get());
 
     if (plan.startScene) {
         const std::string where = fileName + ":" + std::to_string(plan.startLine) + ": ";
@@ -323,9 +358,12 @@ int runScenario(const ScenarioOptions& options) {
             if (plan.startScene) {
                 // The splash's first frame makes whatever it keeps across loads; then the scene replaces it.
                 engine->frame();
+                if (window) window->endFrame();
                 if (engine->contentFailures() > 0) throw ContentError(engine->lastContentError());
                 engine->loadSceneNow(*plan.startScene);
             }
+            // The window shows the starting state until the first frame passes.
+            if (window) window->present();
         } catch (const ContentError& e) {
             std::cerr << fileName << ':' << (plan.startScene ? std::to_string(plan.startLine) + ":" : "")
                       << " the content failed to load: " << e.message() << std::endl;
@@ -340,6 +378,9 @@ int runScenario(const ScenarioOptions& options) {
     }
 
     run.setLine(0);
+    // The window closes at the end, before the scenes are torn down.
+    run.setWindow(nullptr);
+    window.reset();
     try {
         engine->shutdown();
     } catch (const std::exception& e) {

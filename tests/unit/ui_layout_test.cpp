@@ -312,7 +312,8 @@ TEST_F(UiLayoutScroll, DragAndWheelMoveTheContentWithinItsEnds) {
     EXPECT_NEAR(view.offset.y, 0, 1e-3);
     // The item follows the offset and still clicks where it is.
     view.offset.y = 50;
-    const bh::UiNode* item = bh::layoutUi(eng(), W, H).find(&object("/Canvas/View/List/Item"));
+    const auto layout = bh::layoutUi(eng(), W, H);
+    const bh::UiNode* item = layout.find(&object("/Canvas/View/List/Item"));
     ASSERT_NE(item, nullptr);
     EXPECT_NEAR(item->rect.y0, 210, 1e-3);
     click({640, 280});
