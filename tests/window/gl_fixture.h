@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/display/gl.h"
@@ -61,6 +62,20 @@ protected:
         const double n = static_cast<double>(x1 - x0) * (y1 - y0);
         for (auto& s : sum) s /= n;
         return sum;
+    }
+
+    /// Share of pixels in the region for which `match(r, g, b)` holds.
+    static double coverage(const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1,
+                           const std::function<bool(int, int, int)>& match) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, kWidth), y1 = std::min(y1, kHeight);
+        if (x1 <= x0 || y1 <= y0) return 0;
+        size_t hits = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = &px[(static_cast<size_t>(y) * kWidth + x) * 4];
+                hits += match(p[0], p[1], p[2]);
+            }
+        return static_cast<double>(hits) / (static_cast<double>(x1 - x0) * (y1 - y0));
     }
 
     SDL_Window* window_ = nullptr;

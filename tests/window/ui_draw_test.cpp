@@ -65,20 +65,6 @@ protected:
         return pixels();
     }
 
-    /// Share of pixels in the region for which `match(r, g, b)` holds.
-    static double coverage(const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1,
-                           const std::function<bool(int, int, int)>& match) {
-        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, kWidth), y1 = std::min(y1, kHeight);
-        if (x1 <= x0 || y1 <= y0) return 0;
-        size_t hits = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = &px[(static_cast<size_t>(y) * kWidth + x) * 4];
-                hits += match(p[0], p[1], p[2]);
-            }
-        return static_cast<double>(hits) / (static_cast<double>(x1 - x0) * (y1 - y0));
-    }
-
     static void expectColor(const std::array<double, 4>& m, double r, double g, double b, double tol = 12) {
         EXPECT_NEAR(m[0], r, tol);
         EXPECT_NEAR(m[1], g, tol);
