@@ -33,6 +33,7 @@ constexpr int kShapeKinds = 5;
 constexpr int kShadowSize = 2048;
 constexpr float kShadowHalfExtent = 30;   // metres around the view target the shadow map covers
 constexpr float kShadowDepth = 250;       // metres of the light's view volume
+constexpr float kHugeRadius = 40;         // metres: shapes this big (the ground) are drawn after the rest
 constexpr float kViewTargetDistance = 20; // metres ahead of the camera the shadows centre on
 const Color kDefaultSky{0.55f, 0.73f, 0.9f, 1};
 
@@ -359,12 +360,19 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, int width, int height
     GLuint boundTexture = 0;
     glBindTexture(GL_TEXTURE_2D, 0);
     const auto planes = frustumPlanes(viewProj);
-    int drawn = 0;
+    // Near to far, the ground and other huge shapes last: what is hidden behind nearer shapes then
+    // fails the depth test before it is shaded, which a software rasteriser feels most.
+    std::vector<const Item*> ordered;
+    ordered.reserve(opaque.size());
     for (const Item* item : opaque)
-        if (inView(planes, *item)) {
-            drawItem(*item, boundShape, boundTexture);
-            ++drawn;
-        }
+        if (inView(planes, *item)) ordered.push_back(item);
+    const auto depthKey = [&](const Item* i) {
+        return (i->radius > kHugeRadius ? 1e9f : 0.0f) + glm::distance(i->centre, eye);
+    };
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const Item* a, const Item* b) { return depthKey(a) < depthKey(b); });
+    for (const Item* item : ordered) drawItem(*item, boundShape, boundTexture);
+    int drawn = static_cast<int>(ordered.size());
 
     if (!seeThrough.empty()) {
         std::sort(seeThrough.begin(), seeThrough.end(), [&](const Item* a, const Item* b) {
