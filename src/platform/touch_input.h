@@ -1,7 +1,10 @@
 // Virtual input: keys by key code (held, pressed this frame, released this frame) and axes by name.
 //
-// The game reads only this. The scenario runner feeds it headless; devices and on-screen controls
-// feed it in a window.
+// The game reads only this. The scenario runner feeds it headless; devices (through the binding
+// table of src/platform/touch_input/bindings.h) and on-screen controls feed it in a window. Each
+// feeder holds keys and sets axes under its own owner: a key is held while any owner holds it, and
+// an axis reads the value of largest size among its owners, so a keyboard key and an on-screen
+// button for the same key never release each other.
 #pragma once
 
 #include <map>
@@ -13,21 +16,22 @@
 
 namespace bh {
 
-// Every key code name that content may use in a key field.
-#define BH_KEY_CODES(X)                                                                            \
-    X(None) X(Backspace) X(Tab) X(Return) X(Escape) X(Space) X(Delete) X(Comma) X(Minus) X(Period) \
-    X(Slash) X(Equals) X(Alpha0) X(Alpha1) X(Alpha2) X(Alpha3) X(Alpha4) X(Alpha5) X(Alpha6)       \
-    X(Alpha7) X(Alpha8) X(Alpha9) X(A) X(B) X(C) X(D) X(E) X(F) X(G) X(H) X(I) X(J) X(K) X(L) X(M)  \
-    X(N) X(O) X(P) X(Q) X(R) X(S) X(T) X(U) X(V) X(W) X(X) X(Y) X(Z) X(Keypad0) X(Keypad1)         \
-    X(Keypad2) X(Keypad3) X(Keypad4) X(Keypad5) X(Keypad6) X(Keypad7) X(Keypad8) X(Keypad9)        \
-    X(KeypadPlus) X(KeypadMinus) X(KeypadEnter) X(UpArrow) X(DownArrow) X(LeftArrow) X(RightArrow) \
-    X(Insert) X(Home) X(End) X(PageUp) X(PageDown) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8)  \
-    X(F9) X(F10) X(F11) X(F12) X(LeftShift) X(RightShift) X(LeftControl) X(RightControl)           \
-    X(LeftAlt) X(RightAlt) X(MouseLeft) X(MouseRight) X(MouseMiddle) X(PadButton0) X(PadButton1)     \
-    X(PadButton2) X(PadButton3) X(PadButton4) X(PadButton5) X(PadButton6) \
-    X(PadButton7) X(PadButton8) X(PadButton9) X(PadButton10)                   \
-    X(PadButton11) X(PadButton12) X(PadButton13) X(PadButton14)                \
-    X(PadButton15)
+// Every key code name that content may use in a key field. (The list macro's parameter is KC:
+// a parameter named like a key, such as X, would also replace that key.)
+#define BH_KEY_CODES(KC)                                                                           \
+    KC(None) KC(Backspace) KC(Tab) KC(Return) KC(Escape) KC(Space) KC(Delete) KC(Comma) KC(Minus)  \
+    KC(Period) KC(Slash) KC(Equals) KC(Alpha0) KC(Alpha1) KC(Alpha2) KC(Alpha3) KC(Alpha4)         \
+    KC(Alpha5) KC(Alpha6) KC(Alpha7) KC(Alpha8) KC(Alpha9) KC(A) KC(B) KC(C) KC(D) KC(E) KC(F)     \
+    KC(G) KC(H) KC(I) KC(J) KC(K) KC(L) KC(M) KC(N) KC(O) KC(P) KC(Q) KC(R) KC(S) KC(T) KC(U)      \
+    KC(V) KC(W) KC(X) KC(Y) KC(Z) KC(Keypad0) KC(Keypad1) KC(Keypad2) KC(Keypad3) KC(Keypad4)      \
+    KC(Keypad5) KC(Keypad6) KC(Keypad7) KC(Keypad8) KC(Keypad9) KC(KeypadPlus) KC(KeypadMinus)     \
+    KC(KeypadEnter) KC(UpArrow) KC(DownArrow) KC(LeftArrow) KC(RightArrow) KC(Insert) KC(Home)     \
+    KC(End) KC(PageUp) KC(PageDown) KC(F1) KC(F2) KC(F3) KC(F4) KC(F5) KC(F6) KC(F7) KC(F8) KC(F9) \
+    KC(F10) KC(F11) KC(F12) KC(LeftShift) KC(RightShift) KC(LeftControl) KC(RightControl)          \
+    KC(LeftAlt) KC(RightAlt) KC(MouseLeft) KC(MouseRight) KC(MouseMiddle) KC(PadButton0)           \
+    KC(PadButton1) KC(PadButton2) KC(PadButton3) KC(PadButton4) KC(PadButton5) KC(PadButton6)      \
+    KC(PadButton7) KC(PadButton8) KC(PadButton9) KC(PadButton10) KC(PadButton11) KC(PadButton12)   \
+    KC(PadButton13) KC(PadButton14) KC(PadButton15)
 
 enum class KeyCode {
 #define BH_KEY_ENUM(n) n,
@@ -56,22 +60,24 @@ public:
     bool pointerDown() const { return pointerDown_; }
 
     // ---- fed by the platform, between frames ----
-    void setKey(KeyCode k, bool down);
-    void setAxis(const std::string& name, float value);
+    /// Holds or releases `k` for `owner` (null: the direct feeder, the scenario runner).
+    void setKey(KeyCode k, bool down, const void* owner = nullptr);
+    /// Sets `owner`'s value of an axis (0 withdraws it).
+    void setAxis(const std::string& name, float value, const void* owner = nullptr);
     void setPointer(const Vec2& p, bool down) {
         pointer_ = p;
         pointerDown_ = down;
     }
     /// Applies what was fed since the last frame: presses and releases of this frame.
     void beginFrame();
-    /// Releases every key and zeroes every axis.
+    /// Releases every key and zeroes every axis, for every owner.
     void clear();
 
 private:
     std::set<KeyCode> held_, pressed_, released_;
     std::set<KeyCode> downEvents_, upEvents_;
-    std::set<KeyCode> target_;  // held state after the fed events
-    std::map<std::string, float> axes_;
+    std::map<KeyCode, std::set<const void*>> holders_;  // held state after the fed events
+    std::map<std::string, std::map<const void*, float>> axes_;
     Vec2 pointer_{0, 0};
     bool pointerDown_ = false;
 };

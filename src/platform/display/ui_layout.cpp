@@ -83,6 +83,14 @@ UiHit controlAbove(const UiLayout& layout, const SceneObject* o) {
             if (n->interactable) h.scroll = sv;
             return h;
         }
+        if (HoldButton* hb = liveComponent<HoldButton>(*o)) {
+            if (controlLive(*hb, *n)) h.hold = hb;
+            return h;
+        }
+        if (Joystick* j = liveComponent<Joystick>(*o)) {
+            if (controlLive(*j, *n)) h.joystick = j;
+            return h;
+        }
         if (o->getComponent<Canvas>()) break;
     }
     return h;
@@ -162,6 +170,8 @@ bool controlLive(const Component& control, const UiNode& node) {
     bool own = true;
     if (auto* b = dynamic_cast<const Button*>(&control)) own = b->interactable;
     if (auto* s = dynamic_cast<const Slider*>(&control)) own = s->interactable;
+    if (auto* hb = dynamic_cast<const HoldButton*>(&control)) own = hb->interactable;
+    if (auto* j = dynamic_cast<const Joystick*>(&control)) own = j->interactable;
     return own && node.interactable && control.activeAndEnabled();
 }
 
@@ -170,13 +180,14 @@ UiHit hitTest(const UiLayout& layout, Vec2 p) {
         for (auto n = c->nodes.rbegin(); n != c->nodes.rend(); ++n) {
             if (!n->blocksInput || !n->rect.contains(p) || !n->clip.contains(p)) continue;
             const SceneObject& o = *n->object;
-            const bool control = liveComponent<Button>(o) || liveComponent<Slider>(o) || liveComponent<ScrollView>(o);
+            const bool control = liveComponent<Button>(o) || liveComponent<Slider>(o) || liveComponent<ScrollView>(o) ||
+                                 liveComponent<HoldButton>(o) || liveComponent<Joystick>(o);
             const Image* img = liveComponent<Image>(o);
             const bool visible = img && imageAlpha(*img, *n) > 0;
             if (!control && !visible) continue;
             UiHit h = controlAbove(layout, &o);
             // A dead control without a visible image lets the pointer through.
-            if (!h.button && !h.slider && !h.scroll && !visible) continue;
+            if (!h.button && !h.slider && !h.scroll && !h.hold && !h.joystick && !visible) continue;
             return h;
         }
     }
@@ -200,6 +211,11 @@ bool UiPointer::down(const UiLayout& layout, Vec2 p) {
         dragSlider(layout, p);
     } else if (ScrollView* sv = h.scroll.get()) {
         scroll_ = sv;
+    } else if (HoldButton* hb = h.hold.get()) {
+        if (hb->press()) hold_ = hb;
+    } else if (Joystick* j = h.joystick.get()) {
+        joystick_ = j;
+        dragJoystick(layout, p);
     }
     return taken_;
 }
@@ -222,6 +238,8 @@ void UiPointer::move(const UiLayout& layout, Vec2 p) {
         b->pressed = h.button == b;
     } else if (slider_) {
         dragSlider(layout, p);
+    } else if (joystick_) {
+        dragJoystick(layout, p);
     } else if (ScrollView* sv = scroll_.get()) {
         scrollBy(layout, *sv, delta);
     }
@@ -257,6 +275,20 @@ void UiPointer::dragSlider(const UiLayout& layout, Vec2 p) {
     s->drag(s->minValue + t * (s->maxValue - s->minValue));
 }
 
+Vec2 joystickOffset(const UiBox& rect, Vec2 p) {
+    const float radius = std::min(rect.width(), rect.height()) * 0.5f;
+    if (radius <= 0) return {0, 0};
+    const float cx = (rect.x0 + rect.x1) * 0.5f, cy = (rect.y0 + rect.y1) * 0.5f;
+    return {(p.x - cx) / radius, (cy - p.y) / radius};  // pixels y down, axes y up
+}
+
+void UiPointer::dragJoystick(const UiLayout& layout, Vec2 p) {
+    Joystick* j = joystick_.get();
+    const UiNode* n = j ? layout.find(&j->object()) : nullptr;
+    if (!n) return;
+    j->drag(joystickOffset(n->rect, p));
+}
+
 void UiPointer::scrollBy(const UiLayout& layout, ScrollView& view, Vec2 pixels) {
     const UiNode* vn = layout.find(&view.object());
     const UiNode* cn = layout.find(view.contentObject());
@@ -278,7 +310,11 @@ void UiPointer::scrollBy(const UiLayout& layout, ScrollView& view, Vec2 pixels) 
 
 void UiPointer::release() {
     if (Button* b = button_.get()) b->pressed = false;
+    if (HoldButton* hb = hold_.get()) hb->release();
+    if (Joystick* j = joystick_.get()) j->release();
     button_.reset();
+    hold_.reset();
+    joystick_.reset();
     slider_.reset();
     scroll_.reset();
     scrollAbove_.reset();

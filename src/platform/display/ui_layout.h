@@ -56,7 +56,7 @@ struct UiLayout {
 /// Lays out every active, enabled canvas of the running scenes for a window of `width` x `height`.
 UiLayout layoutUi(const Engine& engine, int width, int height);
 
-/// Whether a button or slider takes input now (its own flag, enabled, active, its canvas groups).
+/// Whether a control (button, slider, hold button, joystick) takes input now (its own flag, enabled, active, its canvas groups).
 bool controlLive(const Component& control, const UiNode& node);
 
 /// What the pointer hit: at most one control, or a surface that stops the pointer.
@@ -64,6 +64,8 @@ struct UiHit {
     Ref<Button> button;
     Ref<Slider> slider;
     Ref<ScrollView> scroll;
+    Ref<HoldButton> hold;
+    Ref<Joystick> joystick;
     bool taken = false;  // something of the interface is under the pointer and stops it
 };
 
@@ -71,7 +73,12 @@ struct UiHit {
 /// drawing order. Visible images stop the pointer; a hit on one goes to the nearest control above it.
 UiHit hitTest(const UiLayout& layout, Vec2 p);
 
-/// Turns pointer presses, moves, releases and wheel notches into clicks, drags and scrolls.
+/// The knob offset (pad radii, y up, not yet clamped) of a pointer at `p` over a joystick laid out
+/// at `rect`: the pad is the largest circle centred in the rectangle.
+Vec2 joystickOffset(const UiBox& rect, Vec2 p);
+
+/// Turns pointer presses, moves, releases and wheel notches into clicks, drags and scrolls, and
+/// holds hold buttons and joysticks while pressed.
 class UiPointer {
 public:
     /// A press at `p`; returns whether the interface took it.
@@ -86,6 +93,7 @@ public:
 
 private:
     void dragSlider(const UiLayout& layout, Vec2 p);
+    void dragJoystick(const UiLayout& layout, Vec2 p);
     void scrollBy(const UiLayout& layout, ScrollView& view, Vec2 pixels);
     void release();
 
@@ -93,6 +101,8 @@ private:
     Ref<Slider> slider_;
     Ref<ScrollView> scroll_;       // being dragged
     Ref<ScrollView> scrollAbove_;  // takes over a button press that turns into a drag
+    Ref<HoldButton> hold_;         // held until the pointer lets go, wherever it moves
+    Ref<Joystick> joystick_;
     Vec2 start_{0, 0}, last_{0, 0};
     bool held_ = false;
     bool taken_ = false;

@@ -57,6 +57,7 @@ struct UiRenderer::Impl {
     void drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale);
     void drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale);
     void drawSlider(ImDrawList& dl, const Slider& s, const UiNode& n);
+    void drawJoystick(ImDrawList& dl, const Joystick& j, const UiNode& n);
     void drawOverlay(const std::vector<std::string>& lines);
 };
 
@@ -138,6 +139,10 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
             if (!controlLive(*b, n)) c = times(c, b->disabledTint);
             else if (b->pressed) c = times(c, b->pressedTint);
         }
+        if (const HoldButton* hb = o.getComponent<HoldButton>(); hb && hb->enabled()) {
+            if (!controlLive(*hb, n)) c.a *= 0.6f;
+            else if (hb->pressed()) c = times(c, hb->pressedTint);
+        }
         c.a *= n.alpha;
         UiBox r = n.rect;
         float u1 = 1;
@@ -155,6 +160,7 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
         }
     }
     if (const Slider* s = o.getComponent<Slider>(); s && s->enabled()) drawSlider(dl, *s, n);
+    if (const Joystick* j = o.getComponent<Joystick>(); j && j->enabled()) drawJoystick(dl, *j, n);
     if (const Text* t = o.getComponent<Text>(); t && t->enabled()) drawText(dl, *t, n, scale);
     dl.PopClipRect();
 }
@@ -212,6 +218,24 @@ void UiRenderer::Impl::drawSlider(ImDrawList& dl, const Slider& s, const UiNode&
     const Color fill = live ? Color{0.95f, 0.7f, 0.1f, a} : Color{0.6f, 0.6f, 0.6f, a};
     if (hx > r.x0) dl.AddRectFilled(v2(r.x0, cy - half), v2(hx, cy + half), toU32(fill), half);
     dl.AddRectFilled(v2(hx - hw, r.y0), v2(hx + hw, r.y1), toU32({1, 1, 1, a}), hw * 0.5f);
+}
+
+void UiRenderer::Impl::drawJoystick(ImDrawList& dl, const Joystick& j, const UiNode& n) {
+    const UiBox& r = n.rect;
+    const float radius = std::min(r.width(), r.height()) * 0.5f;
+    if (radius <= 0) return;
+    const float a = n.alpha * (controlLive(j, n) ? 1.f : 0.6f);
+    const float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
+    Color pad = j.padColor, knob = j.knobColor;
+    pad.a *= a;
+    knob.a *= a;
+    // The knob stays inside the pad: its centre travels the pad's radius less its own.
+    const float knobRadius = radius * std::clamp(j.knobSize, 0.f, 1.f);
+    const float travel = radius - knobRadius;
+    const Vec2 k = j.knob();
+    dl.AddCircleFilled(v2(cx, cy), radius, toU32(pad), 48);
+    dl.AddCircle(v2(cx, cy), radius, toU32({knob.r, knob.g, knob.b, knob.a * 0.6f}), 48, 2);
+    if (knobRadius > 0) dl.AddCircleFilled(v2(cx + k.x * travel, cy - k.y * travel), knobRadius, toU32(knob), 32);
 }
 
 void UiRenderer::Impl::drawOverlay(const std::vector<std::string>& lines) {

@@ -11,9 +11,12 @@
 #include "platform/display/audio_output.h"
 #include "platform/display/gl.h"
 #include "platform/display/scene_renderer.h"
+#include "platform/display/ui_layout.h"
 #include "platform/display/ui_renderer.h"
 #include "platform/engine.h"
+#include "platform/engine/content.h"
 #include "platform/touch_input.h"
+#include "platform/touch_input/bindings.h"
 
 namespace bh {
 
@@ -21,86 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kMouseAxisPerPixel = 0.1f;  // "Mouse X" / "Mouse Y" per pixel of motion
-constexpr float kWheelAxisPerStep = 0.1f;   // "Mouse ScrollWheel" per notch
-
 double secondsNow() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-KeyCode offset(KeyCode first, int n) { return static_cast<KeyCode>(static_cast<int>(first) + n); }
-
-// The key code of an SDL key; None when the game has no name for it.
-KeyCode keyOf(SDL_Keycode sym) {
-    if (sym >= SDLK_a && sym <= SDLK_z) return offset(KeyCode::A, sym - SDLK_a);
-    if (sym >= SDLK_0 && sym <= SDLK_9) return offset(KeyCode::Alpha0, sym - SDLK_0);
-    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return offset(KeyCode::Keypad1, sym - SDLK_KP_1);
-    if (sym >= SDLK_F1 && sym <= SDLK_F12) return offset(KeyCode::F1, sym - SDLK_F1);
-    switch (sym) {
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_RETURN: return KeyCode::Return;
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_DELETE: return KeyCode::Delete;
-    case SDLK_COMMA: return KeyCode::Comma;
-    case SDLK_MINUS: return KeyCode::Minus;
-    case SDLK_PERIOD: return KeyCode::Period;
-    case SDLK_SLASH: return KeyCode::Slash;
-    case SDLK_EQUALS: return KeyCode::Equals;
-    case SDLK_KP_0: return KeyCode::Keypad0;
-    case SDLK_KP_PLUS: return KeyCode::KeypadPlus;
-    case SDLK_KP_MINUS: return KeyCode::KeypadMinus;
-    case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_INSERT: return KeyCode::Insert;
-    case SDLK_HOME: return KeyCode::Home;
-    case SDLK_END: return KeyCode::End;
-    case SDLK_PAGEUP: return KeyCode::PageUp;
-    case SDLK_PAGEDOWN: return KeyCode::PageDown;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    case SDLK_RALT: return KeyCode::RightAlt;
-    default: return KeyCode::None;
-    }
-}
-
-// PadButton number of a controller button, in the common desktop layout; -1 when none.
-int padButtonOf(uint8_t button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return 0;
-    case SDL_CONTROLLER_BUTTON_B: return 1;
-    case SDL_CONTROLLER_BUTTON_X: return 2;
-    case SDL_CONTROLLER_BUTTON_Y: return 3;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 4;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 5;
-    case SDL_CONTROLLER_BUTTON_BACK: return 6;
-    case SDL_CONTROLLER_BUTTON_START: return 7;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return 8;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return 9;
-    case SDL_CONTROLLER_BUTTON_GUIDE: return 10;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return 11;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return 12;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return 13;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return 14;
-    case SDL_CONTROLLER_BUTTON_MISC1: return 15;
-    default: return -1;
-    }
-}
-
-KeyCode mouseKeyOf(uint8_t button) {
-    switch (button) {
-    case SDL_BUTTON_LEFT: return KeyCode::MouseLeft;
-    case SDL_BUTTON_RIGHT: return KeyCode::MouseRight;
-    case SDL_BUTTON_MIDDLE: return KeyCode::MouseMiddle;
-    default: return KeyCode::None;
-    }
 }
 
 std::string fixed(double v, int decimals) {
@@ -162,6 +87,16 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
         error = std::string("the window could not be made (") + SDL_GetError() + ")";
         return nullptr;
     }
+    if (options.deviceInput) {
+        // A bad table is reported (the content check names it too) and play goes on with the defaults.
+        BindingTable table = BindingTable::builtIn();
+        try {
+            table = loadContentBindings(engine.content().root());
+        } catch (const ContentError& e) {
+            engine.log().write(e.message() + "; playing with the built-in bindings");
+        }
+        w->devices_ = std::make_unique<DeviceInput>(std::move(table));
+    }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
         error = std::string("no OpenGL 3.3 core context could be made (") + SDL_GetError() + ")";
@@ -203,11 +138,15 @@ Window::~Window() {
     scene_.reset();
     for (void* c : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
     controllers_.clear();
+    // Keys and axes the devices held are released: the engine outlives the window.
+    if (DeviceInput* d = devices_.get()) {
+        d->releaseAll();
+        d->apply(engine_->input());
+        devices_.reset();
+    }
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
     if (initialised_) SDL_QuitSubSystem(initialised_);
-    // Keys the devices held are released: the engine outlives the window.
-    for (int k : std::set<int>(deviceKeys_)) setDeviceKey(k, false);
 }
 
 // ---- events ----
@@ -220,6 +159,10 @@ bool Window::pollEvents() {
 
 void Window::handleEvent(const SDL_Event& e) {
     const bool devices = options_.deviceInput;
+    // Keyboard, mouse and controller events go through the binding table into the engine's input.
+    auto feedDevices = [this](const SDL_Event& ev) {
+        if (DeviceInput* d = devices_.get(); d && feedSdlEvent(*d, ev)) d->apply(engine_->input());
+    };
     const Uint32 id = SDL_GetWindowID(window_);
     switch (e.type) {
     case SDL_QUIT:
@@ -244,16 +187,14 @@ void Window::handleEvent(const SDL_Event& e) {
         break;
     case SDL_MOUSEMOTION:
         if (!devices || e.motion.which == SDL_TOUCH_MOUSEID) break;
-        mouseDx_ += static_cast<float>(e.motion.xrel);
-        mouseDy_ += static_cast<float>(e.motion.yrel);
+        feedDevices(e);
         if (touchFinger_ < 0) pointerMove(toDrawable(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         if (!devices || e.button.which == SDL_TOUCH_MOUSEID) break;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        const KeyCode k = mouseKeyOf(e.button.button);
-        if (k != KeyCode::None) setDeviceKey(static_cast<int>(k), down);
+        feedDevices(e);
         if (e.button.button == SDL_BUTTON_LEFT && touchFinger_ < 0) {
             const Vec2 p = toDrawable(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             if (down) pointerDown(p);
@@ -263,9 +204,9 @@ void Window::handleEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL: {
         if (!devices || e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        feedDevices(e);
         float steps = e.wheel.preciseY;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-        wheel_ += steps;
         int mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
         ui_->wheel(*engine_, toDrawable(static_cast<float>(mx), static_cast<float>(my)), steps, drawableWidth(),
@@ -283,6 +224,10 @@ void Window::handleEvent(const SDL_Event& e) {
             pointerDown(p);
         } else if (static_cast<int64_t>(e.tfinger.fingerId) == touchFinger_) {
             if (e.type == SDL_FINGERMOTION) {
+                if (DeviceInput* d = devices_.get()) {
+                    d->touchDrag(p.x - pointer_.x, p.y - pointer_.y);
+                    d->apply(engine_->input());
+                }
                 pointerMove(p);
             } else {
                 pointerUp(p);
@@ -299,6 +244,7 @@ void Window::handleEvent(const SDL_Event& e) {
         }
         break;
     case SDL_CONTROLLERDEVICEREMOVED:
+        if (devices) feedDevices(e);  // its buttons and sticks let go
         for (auto it = controllers_.begin(); it != controllers_.end(); ++it) {
             auto* c = static_cast<SDL_GameController*>(*it);
             if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == e.cdevice.which) {
@@ -309,12 +255,10 @@ void Window::handleEvent(const SDL_Event& e) {
         }
         break;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        if (!devices) break;
-        const int n = padButtonOf(e.cbutton.button);
-        if (n >= 0) setDeviceKey(static_cast<int>(offset(KeyCode::PadButton0, n)), e.type == SDL_CONTROLLERBUTTONDOWN);
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        if (devices) feedDevices(e);
         break;
-    }
     default:
         break;
     }
@@ -328,14 +272,7 @@ void Window::handleKey(const SDL_Event& e, bool down) {
         if (sym == SDLK_F11 && options_.deviceInput) setFullscreen(!fullscreen_);
     }
     if (!options_.deviceInput || e.key.repeat) return;
-    const KeyCode k = keyOf(sym);
-    if (k != KeyCode::None) setDeviceKey(static_cast<int>(k), down);
-}
-
-void Window::setDeviceKey(int key, bool down) {
-    if (down) deviceKeys_.insert(key);
-    else deviceKeys_.erase(key);
-    engine_->input().setKey(static_cast<KeyCode>(key), down);
+    if (DeviceInput* d = devices_.get(); d && feedSdlEvent(*d, e)) d->apply(engine_->input());
 }
 
 void Window::updatePaused() {
@@ -345,7 +282,10 @@ void Window::updatePaused() {
     paused_ = paused;
     if (paused) {
         // Key-up events go to whichever window has the focus now: release what is held here.
-        for (int k : std::set<int>(deviceKeys_)) setDeviceKey(k, false);
+        if (DeviceInput* d = devices_.get()) {
+            d->releaseAll();
+            d->apply(engine_->input());
+        }
         if (pointerIsDown_) pointerUp(pointer_);
         touchFinger_ = -1;
     }
@@ -364,6 +304,12 @@ void Window::pointerDown(Vec2 p) {
     pointer_ = p;
     pointerIsDown_ = true;
     engine_->input().setPointer(p, true);
+    // A press on a control is the control's: its drag does not turn the camera. Plain pictures
+    // do not stop the drag.
+    if (DeviceInput* d = devices_.get()) {
+        const UiHit h = hitTest(layoutUi(*engine_, drawableWidth(), drawableHeight()), p);
+        d->setDragBlocked(h.button || h.slider || h.scroll || h.hold || h.joystick);
+    }
     ui_->pointerDown(*engine_, p, drawableWidth(), drawableHeight());
 }
 
@@ -383,12 +329,11 @@ void Window::pointerUp(Vec2 p) {
 // ---- frames ----
 
 void Window::beginFrame() {
-    if (!options_.deviceInput) return;
-    Input& in = engine_->input();
-    in.setAxis("Mouse X", mouseDx_ * kMouseAxisPerPixel);
-    in.setAxis("Mouse Y", -mouseDy_ * kMouseAxisPerPixel);  // up is positive
-    in.setAxis("Mouse ScrollWheel", wheel_ * kWheelAxisPerStep);
-    mouseDx_ = mouseDy_ = wheel_ = 0;
+    // The motion since the last frame is this frame's; the next frame's starts from zero.
+    if (DeviceInput* d = devices_.get()) {
+        d->apply(engine_->input());
+        d->endFrame();
+    }
 }
 
 void Window::endFrame() {

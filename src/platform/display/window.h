@@ -9,12 +9,10 @@
 //   [x] AudioOutput::update once per engine frame (endFrame)
 //   [x] focus lost or minimised: engine.setApplicationPaused(true); focus back or restored: false
 //   [x] closing the window (or SIGINT through SDL_QUIT) ends the loop: closeRequested()
-//   [x] keyboard: the KeyCode of src/platform/touch_input.h for each mapped key
-//   [x] mouse buttons: MouseLeft / MouseRight / MouseMiddle; motion: axes "Mouse X", "Mouse Y"
-//       (per-frame deltas, 0.1 per pixel, up positive); wheel: "Mouse ScrollWheel" (0.1 a notch)
-//   [x] game controllers (opened on connect): buttons PadButton0..15, in the common desktop
-//       layout (0 A, 1 B, 2 X, 3 Y, 4 left shoulder, 5 right shoulder, 6 back, 7 start,
-//       8 left stick, 9 right stick, 10 guide, 11-14 pad up / down / left / right, 15 misc)
+//   [x] keyboard, mouse, game controllers (opened on connect) and touch through the binding table
+//       of content/bindings/default.json (src/platform/touch_input/bindings.h): every key and
+//       button counts as itself and as what the table binds it to; drags and the wheel give the
+//       "Mouse X", "Mouse Y" and "Mouse ScrollWheel" axes
 //   [x] the pointer (mouse, or the first touch): input().setPointer and UiRenderer pointer calls,
 //       in drawable pixels with the drawable size
 //   [x] screenshots of the drawn frame as PNG
@@ -27,7 +25,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +39,7 @@ class Engine;
 class SceneRenderer;
 class UiRenderer;
 class AudioOutput;
+class DeviceInput;
 
 struct WindowOptions {
     std::string title = "Backhoe";
@@ -125,8 +123,6 @@ public:
 private:
     Window(Engine& engine, const WindowOptions& options);
     void handleKey(const SDL_Event& e, bool down);
-    /// A key held or released by a device (remembered, to release on focus loss and close).
-    void setDeviceKey(int key, bool down);
     void updatePaused();
     /// A position in window units to drawable pixels.
     Vec2 toDrawable(float x, float y) const;
@@ -151,10 +147,9 @@ private:
     bool minimised_ = false;
     bool paused_ = false;  // what the engine was last told
 
-    std::set<int> deviceKeys_;  // KeyCodes the devices hold now
-    // Mouse motion and wheel since the last engine frame.
-    float mouseDx_ = 0, mouseDy_ = 0, wheel_ = 0;
-    bool axesFed_ = false;
+    // Keys, buttons, sticks and motion turned into virtual keys and axes through the content's
+    // binding table; only with device input.
+    std::unique_ptr<DeviceInput> devices_;
     // The pointer: the mouse, or the first touch while one is down.
     bool pointerIsDown_ = false;
     int64_t touchFinger_ = -1;  // SDL_FingerID of the first touch, -1 when none

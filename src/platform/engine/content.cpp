@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/engine/registry.h"
+#include "platform/touch_input/bindings.h"
 
 namespace bh {
 
@@ -427,6 +428,7 @@ std::vector<std::string> Content::checkAll() {
             errors.push_back(e.message());
         }
     }
+    if (std::string e = checkContentBindings(root_); !e.empty()) errors.push_back(e);
     return errors;
 }
 

@@ -1,9 +1,11 @@
 #include "platform/engine/ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/engine/world.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 
 namespace bh {
@@ -186,6 +188,86 @@ void Slider::describe(TypeBuilder<Slider>& t) {
     t.property<float>("value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.setValue(v); });
 }
 
+// ---- on-screen controls ----
+
+namespace {
+// On-screen controls feed the engine's input under their own identity, beside the devices.
+Input* engineInput() { return Engine::exists() ? &Engine::get().input() : nullptr; }
+}  // namespace
+
+bool HoldButton::press() {
+    if (!interactable || !activeAndEnabled()) return false;
+    if (pressed_) return true;
+    pressed_ = true;
+    heldKey_ = key;
+    heldAxis_ = axis;
+    if (Input* in = engineInput()) {
+        if (heldKey_ != KeyCode::None) in->setKey(heldKey_, true, this);
+        if (!heldAxis_.empty()) in->setAxis(heldAxis_, direction < 0 ? -1.0f : 1.0f, this);
+    }
+    return true;
+}
+
+void HoldButton::release() {
+    if (!pressed_) return;
+    pressed_ = false;
+    if (Input* in = engineInput()) {
+        if (heldKey_ != KeyCode::None) in->setKey(heldKey_, false, this);
+        if (!heldAxis_.empty()) in->setAxis(heldAxis_, 0, this);
+    }
+    heldKey_ = KeyCode::None;
+    heldAxis_.clear();
+}
+
+void HoldButton::describe(TypeBuilder<HoldButton>& t) {
+    t.field("key", &HoldButton::key);
+    t.field("axis", &HoldButton::axis);
+    t.field("direction", &HoldButton::direction);
+    t.field("interactable", &HoldButton::interactable);
+    t.field("pressedTint", &HoldButton::pressedTint);
+}
+
+bool Joystick::drag(Vec2 offset) {
+    if (!interactable || !activeAndEnabled()) return false;
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) offset = {0, 0};
+    const float length = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+    if (length > 1) offset = {offset.x / length, offset.y / length};
+    knob_ = offset;
+    dragging_ = true;
+    // Axes renamed while dragging: the old ones let go.
+    if (fedHorizontal_ != horizontalAxis) feed(fedHorizontal_, 0);
+    if (fedVertical_ != verticalAxis) feed(fedVertical_, 0);
+    feed(horizontalAxis, knob_.x);
+    feed(verticalAxis, knob_.y);
+    fedHorizontal_ = horizontalAxis;
+    fedVertical_ = verticalAxis;
+    return true;
+}
+
+void Joystick::release() {
+    const bool was = dragging_;
+    knob_ = {0, 0};
+    dragging_ = false;
+    if (!was) return;
+    feed(fedHorizontal_, 0);
+    feed(fedVertical_, 0);
+    fedHorizontal_.clear();
+    fedVertical_.clear();
+}
+
+void Joystick::feed(const std::string& axis, float v) {
+    if (Input* in = engineInput(); in && !axis.empty()) in->setAxis(axis, v, this);
+}
+
+void Joystick::describe(TypeBuilder<Joystick>& t) {
+    t.field("horizontalAxis", &Joystick::horizontalAxis);
+    t.field("verticalAxis", &Joystick::verticalAxis);
+    t.field("interactable", &Joystick::interactable);
+    t.field("padColor", &Joystick::padColor);
+    t.field("knobColor", &Joystick::knobColor);
+    t.field("knobSize", &Joystick::knobSize);
+}
+
 SceneObject* ScrollView::contentObject() const {
     if (SceneObject* c = content.get()) return c;
     return object().child(0);
@@ -210,8 +292,11 @@ void registerEngineTypes(Registry& r) {
     r.component<Button>("Button");
     r.component<Slider>("Slider");
     r.component<ScrollView>("ScrollView");
+    r.component<HoldButton>("HoldButton");
+    r.component<Joystick>("Joystick");
     r.component<AudioSource>("AudioSource");
     registerRenderTypes(r);
+    registerPhysicsTypes(r);
 }
 
 }  // namespace bh

@@ -11,6 +11,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
+#include "platform/touch_input.h"
 
 namespace bh {
 
@@ -140,6 +141,64 @@ public:
     /// The object that moves, or nullptr.
     SceneObject* contentObject() const;
     static void describe(TypeBuilder<ScrollView>& t);
+};
+
+/// An on-screen control: while the pointer holds it down it holds a virtual key and/or sets an axis
+/// to exactly -1 or 1 (the arm joints react only to those values); letting go releases both.
+class HoldButton : public Component {
+public:
+    KeyCode key = KeyCode::None;  // None: holds no key
+    std::string axis;             // empty: sets no axis
+    int direction = 1;            // the axis while held: 1, or -1 when negative
+    bool interactable = true;
+    /// Multiplies its image's colour while held down.
+    Color pressedTint{0.75f, 0.75f, 0.75f, 1};
+    /// Held down by the pointer right now.
+    bool pressed() const { return pressed_; }
+    /// The pointer pressed it: holds its key and sets its axis, only while active and interactable.
+    /// Returns whether it took the press.
+    bool press();
+    /// The pointer let go (or the control went away): releases what the press held.
+    void release();
+    void onDisable() override { release(); }
+    void onDestroy() override { release(); }
+    static void describe(TypeBuilder<HoldButton>& t);
+
+private:
+    bool pressed_ = false;
+    KeyCode heldKey_ = KeyCode::None;  // what the press holds, kept in case the fields change
+    std::string heldAxis_;
+};
+
+/// An on-screen control: a round pad whose knob follows the pointer within the pad's radius and
+/// sets two axes from -1 to 1 (x right, y up); letting go centres it and zeroes both.
+class Joystick : public Component {
+public:
+    std::string horizontalAxis = "Horizontal";
+    std::string verticalAxis = "Vertical";
+    bool interactable = true;
+    Color padColor{1, 1, 1, 0.3f};
+    Color knobColor{1, 1, 1, 0.8f};
+    /// The knob's diameter as a part of the pad's.
+    float knobSize = 0.4f;
+    /// The knob's offset from the centre in pad radii, within the unit circle.
+    Vec2 knob() const { return knob_; }
+    /// Whether the pointer is moving the knob now.
+    bool dragging() const { return dragging_; }
+    /// Moves the knob to `offset` (pad radii, clamped to the pad's circle) and sets the axes to it,
+    /// only while active and interactable. Returns whether it took the drag.
+    bool drag(Vec2 offset);
+    /// Centres the knob and zeroes the axes.
+    void release();
+    void onDisable() override { release(); }
+    void onDestroy() override { release(); }
+    static void describe(TypeBuilder<Joystick>& t);
+
+private:
+    void feed(const std::string& axis, float v);
+    Vec2 knob_{0, 0};
+    bool dragging_ = false;
+    std::string fedHorizontal_, fedVertical_;  // the axes the knob set, kept in case the fields change
 };
 
 /// Registers the engine's own component types.

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include "platform/engine/world.h"
@@ -29,32 +30,42 @@ bool keyFromName(const std::string& name, KeyCode& out) {
 
 float Input::axis(const std::string& name) const {
     auto it = axes_.find(name);
-    return it == axes_.end() ? 0.0f : it->second;
+    if (it == axes_.end()) return 0.0f;
+    float best = 0;
+    for (auto& [owner, v] : it->second)
+        if (std::fabs(v) > std::fabs(best)) best = v;
+    return best;
 }
 
-void Input::setKey(KeyCode k, bool down) {
-    if (down && !target_.count(k)) {
-        target_.insert(k);
-        downEvents_.insert(k);
-    } else if (!down && target_.count(k)) {
-        target_.erase(k);
-        upEvents_.insert(k);
-    }
+void Input::setKey(KeyCode k, bool down, const void* owner) {
+    auto& owners = holders_[k];
+    const bool was = !owners.empty();
+    if (down) owners.insert(owner);
+    else owners.erase(owner);
+    const bool now = !owners.empty();
+    if (now && !was) downEvents_.insert(k);
+    if (!now && was) upEvents_.insert(k);
+    if (!now) holders_.erase(k);
 }
 
-void Input::setAxis(const std::string& name, float value) { axes_[name] = value; }
+void Input::setAxis(const std::string& name, float value, const void* owner) {
+    auto& owners = axes_[name];
+    if (value == 0.0f) owners.erase(owner);
+    else owners[owner] = value;
+}
 
 void Input::beginFrame() {
     pressed_ = std::move(downEvents_);
     released_ = std::move(upEvents_);
     downEvents_.clear();
     upEvents_.clear();
-    held_ = target_;
+    held_.clear();
+    for (auto& [k, owners] : holders_) held_.insert(k);
 }
 
 void Input::clear() {
-    for (KeyCode k : target_) upEvents_.insert(k);
-    target_.clear();
+    for (auto& [k, owners] : holders_) upEvents_.insert(k);
+    holders_.clear();
     axes_.clear();
 }
 

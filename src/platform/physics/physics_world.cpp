@@ -1,0 +1,839 @@
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/render.h"
+
+namespace bh {
+
+namespace {
+
+constexpr float kGravity = -9.81f;
+constexpr float kMinSize = 0.001f;  // metres; smaller or broken sizes are raised to this
+constexpr int kBodyTag = 1;         // collision object user index: a rigid body
+constexpr int kVolumeTag = 2;       // collision object user index: a volume of its own
+
+btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+Quat quat(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+float size(float v) { return std::isfinite(v) ? std::max(std::fabs(v), kMinSize) : kMinSize; }
+float maxOf(const Vec3& v) { return std::max({v.x, v.y, v.z}); }
+
+bool near(const btTransform& a, const btTransform& b) {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-10f &&
+           std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
+}
+
+enum ShapeKind { kNone = 0, kBox, kSphere, kCapsule, kCylinder };
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_->setGravity(btVector3(0, kGravity, 0));
+    broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs_);
+    engine().addLayer(this);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    if (Engine::exists()) engine().removeLayer(this);
+    for (auto& [id, r] : volumes_)
+        if (r->object) world_->removeCollisionObject(r->object.get());
+    for (auto& [id, b] : bodies_) removeBodyFromWorld(*b);
+    for (auto& [id, m] : movers_) unbuildMover(*m);
+}
+
+// ---- registration ----
+
+void PhysicsWorld::add(Volume& v) {
+    if (volumeByPtr_.count(&v)) return;
+    auto rec = std::make_unique<VolumeRec>();
+    rec->volume = Ref<Volume>(&v);
+    rec->id = nextId_++;
+    volumeByPtr_[&v] = rec.get();
+    volumes_[rec->id] = std::move(rec);
+}
+
+void PhysicsWorld::remove(Volume& v) {
+    auto it = volumeByPtr_.find(&v);
+    if (it == volumeByPtr_.end()) return;
+    VolumeRec* r = it->second;
+    const uint64_t id = r->id;
+    unplaceVolume(*r);
+    dropPairsOf(id);
+    volumeByPtr_.erase(it);
+    volumes_.erase(id);
+}
+
+void PhysicsWorld::add(RigidBody& b) {
+    if (bodyByPtr_.count(&b)) return;
+    auto rec = std::make_unique<BodyRec>();
+    rec->body = Ref<RigidBody>(&b);
+    rec->id = nextId_++;
+    rec->object = &b.object();
+    bodyByPtr_[&b] = rec.get();
+    objectBodies_.try_emplace(rec->object, rec.get());
+    bodies_[rec->id] = std::move(rec);
+}
+
+void PhysicsWorld::remove(RigidBody& b) {
+    auto it = bodyByPtr_.find(&b);
+    if (it == bodyByPtr_.end()) return;
+    BodyRec* rec = it->second;
+    // Its volumes leave the body now and are placed again as fixed ones at the next step.
+    for (auto& [id, r] : volumes_)
+        if (r->placed && r->owner == rec) unplaceVolume(*r);
+    removeBodyFromWorld(*rec);
+    bodyByPtr_.erase(it);
+    forgetBody(*rec);
+    bodies_.erase(rec->id);
+}
+
+void PhysicsWorld::forgetBody(BodyRec& rec) {
+    auto it = objectBodies_.find(rec.object);
+    if (it == objectBodies_.end() || it->second != &rec) return;
+    objectBodies_.erase(it);
+    // Another body on the same object takes over (the next registered one).
+    for (auto& [id, b] : bodies_)
+        if (b.get() != &rec && b->object == rec.object && b->body) {
+            objectBodies_.emplace(rec.object, b.get());
+            break;
+        }
+}
+
+void PhysicsWorld::add(WheelVolume& w) {
+    if (wheelByPtr_.count(&w)) return;
+    const uint64_t id = nextId_++;
+    wheelByPtr_[&w] = id;
+    wheels_[id] = Ref<WheelVolume>(&w);
+}
+
+void PhysicsWorld::remove(WheelVolume& w) {
+    auto it = wheelByPtr_.find(&w);
+    if (it == wheelByPtr_.end()) return;
+    wheels_.erase(it->second);
+    wheelByPtr_.erase(it);
+}
+
+void PhysicsWorld::add(CharacterMover& m) {
+    if (moverByPtr_.count(&m)) return;
+    auto rec = std::make_unique<MoverRec>();
+    rec->mover = Ref<CharacterMover>(&m);
+    moverByPtr_[&m] = rec.get();
+    movers_[nextId_++] = std::move(rec);
+}
+
+void PhysicsWorld::remove(CharacterMover& m) {
+    auto it = moverByPtr_.find(&m);
+    if (it == moverByPtr_.end()) return;
+    MoverRec* rec = it->second;
+    unbuildMover(*rec);
+    moverByPtr_.erase(it);
+    std::erase_if(movers_, [rec](const auto& e) { return e.second.get() == rec; });
+}
+
+void PhysicsWorld::dropPairsOf(uint64_t id) {
+    for (auto* m : {&overlaps_, &contacts_})
+        std::erase_if(*m, [id](const auto& e) { return e.first.first == id || e.first.second == id; });
+}
+
+// ---- placing volumes ----
+
+PhysicsWorld::BodyRec* PhysicsWorld::findOwner(const SceneObject& start) const {
+    if (objectBodies_.empty()) return nullptr;
+    for (const SceneObject* o = &start; o; o = o->parent())
+        if (auto it = objectBodies_.find(o); it != objectBodies_.end()) return it->second;
+    return nullptr;
+}
+
+btTransform PhysicsWorld::volumePose(const Volume& v) const {
+    const Transform& t = v.transform();
+    return btTransform(bt(t.rotation()), bt(t.transformPoint(v.center)));
+}
+
+btTransform PhysicsWorld::bodyPose(BodyRec& b) const {
+    const Transform& t = b.body->transform();
+    const Quat rot = t.rotation();
+    return btTransform(bt(rot), bt(t.position() + rot * b.comLocal));
+}
+
+namespace {
+
+// The shape a volume asks for at its object's current scale.
+struct ShapeWanted {
+    int kind = kNone;
+    Vec3 dims{0, 0, 0};  // box: full size; sphere: radius; capsule: radius, height; cylinder: half sizes
+};
+
+ShapeWanted shapeWanted(const Volume& v) {
+    const Vec3 s = glm::abs(v.transform().worldScale());
+    const std::type_info& type = typeid(v);  // the shaped volumes are final types
+    if (type == typeid(BoxVolume)) {
+        const Vec3& d = static_cast<const BoxVolume&>(v).size;
+        return {kBox, Vec3(size(d.x * s.x), size(d.y * s.y), size(d.z * s.z))};
+    }
+    if (type == typeid(SphereVolume)) return {kSphere, Vec3(size(static_cast<const SphereVolume&>(v).radius * maxOf(s)), 0, 0)};
+    if (type == typeid(CapsuleVolume)) {
+        const auto& c = static_cast<const CapsuleVolume&>(v);
+        return {kCapsule, Vec3(size(c.radius * std::max(s.x, s.z)), size(c.height * s.y), 0)};
+    }
+    // A mesh volume takes the outline of its object's drawn shape, a unit box without one.
+    const MeshRenderer* m = v.object().getComponent<MeshRenderer>();
+    switch (m ? m->shape : MeshRenderer::Shape::Box) {
+    case MeshRenderer::Shape::Sphere: return {kSphere, Vec3(size(0.5f * maxOf(s)), 0, 0)};
+    case MeshRenderer::Shape::Capsule: return {kCapsule, Vec3(size(0.5f * std::max(s.x, s.z)), size(2 * s.y), 0)};
+    case MeshRenderer::Shape::Cylinder: return {kCylinder, Vec3(size(0.5f * s.x), size(0.5f * s.y), size(0.5f * s.z))};
+    case MeshRenderer::Shape::Plane: return {kBox, Vec3(size(s.x), 0.02f, size(s.z))};
+    default: return {kBox, Vec3(size(s.x), size(s.y), size(s.z))};
+    }
+}
+
+std::unique_ptr<btCollisionShape> makeShape(int kind, const Vec3& d) {
+    switch (kind) {
+    case kSphere: return std::make_unique<btSphereShape>(d.x);
+    case kCapsule: return std::make_unique<btCapsuleShape>(d.x, std::max(0.0f, d.y - 2 * d.x));
+    case kCylinder: return std::make_unique<btCylinderShape>(bt(d));
+    default: {
+        auto box = std::make_unique<btBoxShape>(bt(d * 0.5f));
+        // The margin lies inside a box; keep it smaller than thin boxes.
+        box->setMargin(std::min(0.04f, 0.25f * std::min({d.x, d.y, d.z})));
+        return box;
+    }
+    }
+}
+
+}  // namespace
+
+void PhysicsWorld::placeVolume(VolumeRec& r, BodyRec* owner) {
+    r.owner = owner;
+    r.placed = true;
+    r.shape = makeShape(r.key.kind, r.key.dims);
+    if (owner && !r.key.trigger) {
+        owner->solids.push_back(&r);
+        owner->dirty = true;
+        return;
+    }
+    // Fixed volumes and triggers are objects of their own, posed from their transforms each step.
+    r.object = std::make_unique<btCollisionObject>();
+    r.object->setCollisionShape(r.shape.get());
+    r.object->setWorldTransform(volumePose(*r.volume));
+    int flags = owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (r.key.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    r.object->setCollisionFlags(flags);
+    // Overlaps need checking even beside sleeping bodies; fixed solids rest (see poseFixed).
+    r.object->forceActivationState(owner || r.key.trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    r.object->setUserPointer(&r);
+    r.object->setUserIndex(kVolumeTag);
+    // Fixed volumes never pair with each other: nothing can happen between them.
+    const int all = btBroadphaseProxy::AllFilter;
+    if (owner) world_->addCollisionObject(r.object.get(), btBroadphaseProxy::SensorTrigger, all);
+    else world_->addCollisionObject(r.object.get(), btBroadphaseProxy::StaticFilter, all ^ btBroadphaseProxy::StaticFilter);
+}
+
+void PhysicsWorld::unplaceVolume(VolumeRec& r) {
+    if (!r.placed) return;
+    if (r.object) {
+        world_->removeCollisionObject(r.object.get());
+        r.object.reset();
+    }
+    if (r.owner && !r.key.trigger) {
+        std::erase(r.owner->solids, &r);
+        r.owner->dirty = true;
+        retired_.push_back(std::move(r.shape));  // the compound lists it until it is rebuilt
+    }
+    r.shape.reset();
+    r.owner = nullptr;
+    r.placed = false;
+}
+
+void PhysicsWorld::syncVolumes() {
+    std::vector<uint64_t> gone;
+    for (auto& [id, r] : volumes_) {
+        Volume* v = r->volume.get();
+        if (!v) {
+            gone.push_back(id);
+            continue;
+        }
+        BodyRec* owner = findOwner(v->object());
+        const ShapeWanted wanted = shapeWanted(*v);
+        const ShapeKey key{wanted.kind, wanted.dims, v->center, v->isTrigger};
+        if (r->placed && owner == r->owner && key == r->key) continue;
+        unplaceVolume(*r);
+        r->key = key;
+        placeVolume(*r, owner);
+    }
+    for (uint64_t id : gone) {
+        unplaceVolume(*volumes_[id]);
+        dropPairsOf(id);
+        std::erase_if(volumeByPtr_, [id](const auto& e) { return e.second->id == id; });
+        volumes_.erase(id);
+    }
+}
+
+// ---- bodies ----
+
+void PhysicsWorld::removeBodyFromWorld(BodyRec& b) {
+    dropVehicle(b);
+    if (b.rb && b.inWorld) world_->removeRigidBody(b.rb.get());
+    b.inWorld = false;
+}
+
+btTransform PhysicsWorld::localPose(BodyRec& b, VolumeRec& r, const btTransform& toBody) const {
+    const Volume& v = *r.volume;
+    // A volume on the body's own object sits at a fixed offset: no need to go through the world.
+    if (&v.object() == &b.body->object())
+        return btTransform(btQuaternion::getIdentity(), bt(v.center * v.transform().worldScale() - b.comLocal));
+    return toBody * volumePose(v);
+}
+
+void PhysicsWorld::rebuildBody(BodyRec& b) {
+    removeBodyFromWorld(b);
+    RigidBody& c = *b.body;
+    b.comLocal = c.centerOfMass * c.transform().worldScale();
+    const btTransform pose = bodyPose(b);
+    const btTransform toBody = pose.inverse();
+    auto compound = std::make_unique<btCompoundShape>();
+    b.hasParts = false;
+    for (VolumeRec* r : b.solids) {
+        b.hasParts = b.hasParts || &r->volume->object() != &c.object();
+        r->local = localPose(b, *r, toBody);
+        compound->addChildShape(r->local, r->shape.get());
+    }
+    btCollisionShape* shape = b.solids.empty() ? static_cast<btCollisionShape*>(&empty_) : compound.get();
+    if (!b.rb) {
+        b.rb = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, shape));
+        b.rb->setUserPointer(&b);
+        b.rb->setUserIndex(kBodyTag);
+    }
+    b.rb->setCollisionShape(shape);
+    b.compound = b.solids.empty() ? nullptr : std::move(compound);
+    configureBody(b);
+    b.rb->setWorldTransform(pose);
+    b.rb->setInterpolationWorldTransform(pose);
+    const Transform& t = c.transform();
+    b.writtenPos = t.position();
+    b.writtenRot = t.rotation();
+    const int all = btBroadphaseProxy::AllFilter;
+    world_->addRigidBody(b.rb.get(), b.key.kinematic ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::DefaultFilter, all);
+    if (!b.key.gravity) b.rb->setGravity(btVector3(0, 0, 0));
+    b.inWorld = true;
+    b.dirty = false;
+}
+
+void PhysicsWorld::configureBody(BodyRec& b) {
+    btRigidBody& rb = *b.rb;
+    const BodyKey& k = b.key;
+    int flags = rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (k.kinematic) {
+        rb.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb.setMassProps(0, btVector3(0, 0, 0));
+        rb.setActivationState(DISABLE_DEACTIVATION);
+    } else {
+        rb.setCollisionFlags(flags);
+        btVector3 inertia(0, 0, 0);
+        if (b.compound) b.compound->calculateLocalInertia(k.mass, inertia);
+        if (!(inertia.x() > 0 && inertia.y() > 0 && inertia.z() > 0)) inertia = btVector3(1, 1, 1) * (k.mass / 6);
+        rb.setMassProps(k.mass, inertia);
+        rb.forceActivationState(ACTIVE_TAG);
+        rb.activate(true);
+    }
+    rb.updateInertiaTensor();
+    const auto f = [&](Freeze axis) { return frozen(k.constraints, axis) ? 0.0f : 1.0f; };
+    rb.setLinearFactor(btVector3(f(Freeze::PositionX), f(Freeze::PositionY), f(Freeze::PositionZ)));
+    rb.setAngularFactor(btVector3(f(Freeze::RotationX), f(Freeze::RotationY), f(Freeze::RotationZ)));
+    rb.setDamping(0, 0);  // drag is applied by the world itself, without the library's clamping
+    rb.setFlags(k.gravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+}
+
+void PhysicsWorld::syncBodies() {
+    std::vector<uint64_t> gone;
+    for (auto& [id, b] : bodies_) {
+        RigidBody* c = b->body.get();
+        if (!c) {
+            gone.push_back(id);
+            continue;
+        }
+        const float mass = std::isfinite(c->mass) ? std::max(c->mass, 0.001f) : 1.0f;
+        const BodyKey key{mass, c->isKinematic, c->useGravity, Freeze(uint32_t(c->constraints) & 63u), c->centerOfMass};
+        if (key != b->key) {
+            b->key = key;
+            b->dirty = true;
+        }
+        if (b->dirty || !b->rb) {
+            rebuildBody(*b);
+            continue;
+        }
+        const Transform& t = c->transform();
+        const bool teleported = !b->key.kinematic && (t.position() != b->writtenPos || t.rotation() != b->writtenRot);
+        if (!b->key.kinematic && !teleported && !b->hasParts) continue;  // nothing to take from the scene
+        const btTransform pose = bodyPose(*b);
+        // Children moved by their transforms (a tool on an arm) move their part of the shape.
+        if (b->hasParts) {
+            const btTransform toBody = pose.inverse();
+            bool moved = false;
+            for (size_t i = 0; i < b->solids.size(); ++i) {
+                VolumeRec* r = b->solids[i];
+                if (&r->volume->object() == &c->object()) continue;  // fixed offset, see localPose
+                const btTransform local = localPose(*b, *r, toBody);
+                if (near(local, r->local)) continue;
+                r->local = local;
+                b->compound->updateChildTransform(static_cast<int>(i), local, false);
+                moved = true;
+            }
+            if (moved) {
+                b->compound->recalculateLocalAabb();
+                b->rb->activate(true);
+            }
+        }
+        if (b->key.kinematic) {
+            // The library derives the push velocity from the last and the new pose.
+            b->rb->setWorldTransform(pose);
+        } else if (teleported) {
+            // The game set the transform: the body goes there.
+            b->rb->setWorldTransform(pose);
+            b->rb->setInterpolationWorldTransform(pose);
+            b->rb->activate(true);
+            b->writtenPos = t.position();
+            b->writtenRot = t.rotation();
+        }
+    }
+    for (uint64_t id : gone) {
+        for (auto& [vid, r] : volumes_)
+            if (r->owner == bodies_[id].get()) unplaceVolume(*r);
+        removeBodyFromWorld(*bodies_[id]);
+        std::erase_if(bodyByPtr_, [id](const auto& e) { return e.second->id == id; });
+        forgetBody(*bodies_[id]);
+        bodies_.erase(id);
+    }
+    retired_.clear();
+}
+
+// ---- wheels ----
+
+namespace {
+
+// Finds the ground under a wheel: the nearest solid that is not the vehicle itself (triggers and
+// the vehicle's own shape are passed through).
+class WheelRaycaster : public btVehicleRaycaster {
+public:
+    WheelRaycaster(btCollisionWorld& world, const btCollisionObject& self) : world_(world), self_(self) {}
+
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        struct Nearest : btCollisionWorld::ClosestRayResultCallback {
+            const btCollisionObject* self;
+            Nearest(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+                if (r.m_collisionObject == self || !r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
+                return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+            }
+        } hit(from, to, &self_);
+        world_.rayTest(from, to, hit);
+        if (!hit.hasHit()) return nullptr;
+        result.m_hitPointInWorld = hit.m_hitPointWorld;
+        result.m_hitNormalInWorld = hit.m_hitNormalWorld.normalized();
+        result.m_distFraction = hit.m_closestHitFraction;
+        return const_cast<btCollisionObject*>(hit.m_collisionObject);
+    }
+
+private:
+    btCollisionWorld& world_;
+    const btCollisionObject& self_;
+};
+
+}  // namespace
+
+void PhysicsWorld::dropVehicle(BodyRec& b) {
+    if (b.vehicle) world_->removeAction(b.vehicle.get());
+    b.vehicle.reset();
+    b.raycaster.reset();
+    // Wheels left without a vehicle report nothing until they are part of one again.
+    for (uint64_t id : b.wheelIds)
+        if (auto it = wheels_.find(id); it != wheels_.end())
+            if (WheelVolume* w = it->second.get()) {
+                w->grounded_ = false;
+                w->rpm_ = 0;
+            }
+    b.wheelIds.clear();
+}
+
+void PhysicsWorld::rebuildVehicle(BodyRec& b, const std::vector<uint64_t>& ids) {
+    dropVehicle(b);
+    b.wheelIds = ids;
+    if (ids.empty()) return;
+    btRaycastVehicle::btVehicleTuning tuning;
+    b.raycaster = std::make_unique<WheelRaycaster>(*world_, *b.rb);
+    b.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.rb.get(), b.raycaster.get());
+    b.vehicle->setCoordinateSystem(0, 1, 2);  // right X, up Y, forward Z
+    for (size_t i = 0; i < ids.size(); ++i)
+        b.vehicle->addWheel(btVector3(0, 0, 0), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.4f, tuning, false);
+    world_->addAction(b.vehicle.get());
+    b.rb->setActivationState(DISABLE_DEACTIVATION);  // the suspension works every step
+}
+
+void PhysicsWorld::syncWheels() {
+    hasVehicles_ = false;
+    std::unordered_map<BodyRec*, std::vector<uint64_t>> wanted;
+    for (auto& [id, ref] : wheels_)
+        if (WheelVolume* w = ref.get())
+            if (BodyRec* owner = findOwner(w->object()); owner && !owner->key.kinematic) wanted[owner].push_back(id);
+    const std::vector<uint64_t> none;
+    for (auto& [bid, b] : bodies_) {
+        auto it = wanted.find(b.get());
+        const std::vector<uint64_t>& ids = it == wanted.end() ? none : it->second;
+        if (ids != b->wheelIds) rebuildVehicle(*b, ids);
+        if (!b->vehicle) continue;
+        hasVehicles_ = true;
+        const btTransform toBody = bodyPose(*b).inverse();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const WheelVolume* w = wheels_.at(ids[i]).get();
+            btWheelInfo& info = b->vehicle->getWheelInfo(static_cast<int>(i));
+            const float radius = size(w->radius);
+            const float travel = std::isfinite(w->suspensionDistance) ? std::max(0.0f, w->suspensionDistance) : 0.0f;
+            info.m_chassisConnectionPointCS = toBody * bt(w->transform().position());
+            info.m_wheelsRadius = radius;
+            info.m_suspensionRestLength1 = travel;
+            info.m_maxSuspensionTravelCm = travel * 100;
+            info.m_suspensionStiffness = std::max(0.0f, w->suspensionStiffness);
+            info.m_wheelsDampingCompression = info.m_wheelsDampingRelaxation = std::max(0.0f, w->suspensionDamping);
+            info.m_frictionSlip = std::max(0.0f, w->friction);
+            info.m_maxSuspensionForce = 1e7f;  // the spring alone limits the load
+            b->vehicle->setSteeringValue(glm::radians(w->steerAngle), static_cast<int>(i));
+            b->vehicle->applyEngineForce(w->motorTorque / radius, static_cast<int>(i));
+            b->vehicle->setBrake(std::max(0.0f, w->brakeTorque) / radius, static_cast<int>(i));
+        }
+    }
+}
+
+void PhysicsWorld::readWheels(double dt) {
+    for (auto& [bid, b] : bodies_) {
+        if (!b->vehicle) continue;
+        for (size_t i = 0; i < b->wheelIds.size(); ++i) {
+            WheelVolume* w = wheels_.at(b->wheelIds[i]).get();
+            if (!w) continue;
+            const btWheelInfo& info = b->vehicle->getWheelInfo(static_cast<int>(i));
+            w->grounded_ = info.m_raycastInfo.m_isInContact;
+            w->contactPoint_ = vec(info.m_raycastInfo.m_contactPointWS);
+            w->contactNormal_ = vec(info.m_raycastInfo.m_contactNormalWS);
+            w->rpm_ = static_cast<float>(info.m_deltaRotation / dt / (2 * glm::pi<double>()) * 60);
+        }
+    }
+}
+
+// ---- character movers ----
+
+void PhysicsWorld::unbuildMover(MoverRec& m) {
+    if (m.controller) world_->removeAction(m.controller.get());
+    if (m.ghost) world_->removeCollisionObject(m.ghost.get());
+    m.controller.reset();
+    m.ghost.reset();
+    m.shape.reset();
+}
+
+void PhysicsWorld::syncMovers() {
+    for (auto it = movers_.begin(); it != movers_.end();) {
+        MoverRec& m = *it->second;
+        CharacterMover* c = m.mover.get();
+        if (!c) {  // freed without its disable call
+            unbuildMover(m);
+            std::erase_if(moverByPtr_, [&m](const auto& e) { return e.second == &m; });
+            it = movers_.erase(it);
+            continue;
+        }
+        ++it;
+        const float radius = size(c->radius);
+        const Vec3 dims(radius, std::max(size(c->height), 2 * radius), std::isfinite(c->stepHeight) ? std::max(0.0f, c->stepHeight) : 0.0f);
+        const Vec3 at = c->transform().position();
+        if (!m.controller || dims != m.dims) {
+            unbuildMover(m);
+            m.dims = dims;
+            // Built along Z: the controller turns its capsule from Z up to the Y up it is given.
+            m.shape = std::make_unique<btCapsuleShapeZ>(dims.x, dims.y - 2 * dims.x);
+            m.ghost = std::make_unique<btPairCachingGhostObject>();
+            m.ghost->setCollisionShape(m.shape.get());
+            m.ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
+            m.ghost->setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(at)));
+            world_->addCollisionObject(m.ghost.get(), btBroadphaseProxy::CharacterFilter,
+                                       btBroadphaseProxy::StaticFilter | btBroadphaseProxy::DefaultFilter |
+                                           btBroadphaseProxy::KinematicFilter);
+            m.controller = std::make_unique<btKinematicCharacterController>(m.ghost.get(), m.shape.get(), dims.z, btVector3(0, 1, 0));
+            m.controller->setGravity(btVector3(0, kGravity, 0));
+            world_->addAction(m.controller.get());
+            m.writtenPos = at;
+        } else if (at != m.writtenPos) {
+            m.controller->warp(bt(at));  // the game set the transform
+            m.writtenPos = at;
+        }
+        const float slope = std::isfinite(c->slopeLimit) ? std::clamp(c->slopeLimit, 0.0f, 89.0f) : 45.0f;
+        m.controller->setMaxSlope(glm::radians(slope));
+        const Vec3& want = c->pending_;
+        const bool finite = std::isfinite(want.x) && std::isfinite(want.y) && std::isfinite(want.z);
+        const Vec3 step = finite ? want : Vec3(0, 0, 0);
+        m.controller->setWalkDirection(bt(step));  // a displacement for this one step
+        c->pending_ = Vec3(0, 0, 0);
+    }
+}
+
+void PhysicsWorld::readMovers() {
+    for (auto& [id, m] : movers_) {
+        CharacterMover* c = m->mover.get();
+        if (!c || !m->controller) continue;
+        Transform& t = c->transform();
+        t.setPosition(vec(m->ghost->getWorldTransform().getOrigin()));
+        m->writtenPos = t.position();
+        c->grounded_ = m->controller->onGround();
+    }
+}
+
+void PhysicsWorld::poseFixed() {
+    for (auto& [id, r] : volumes_) {
+        if (!r->object) continue;
+        const btTransform pose = volumePose(*r->volume);
+        if (r->owner || r->key.trigger) {
+            r->object->setWorldTransform(pose);
+            continue;
+        }
+        // Fixed solids rest like the library's own static objects, so that sleeping bodies on them
+        // cost nothing; one that moved is checked against its neighbours in this step.
+        const bool moved = !(pose == r->object->getWorldTransform());
+        if (moved) r->object->setWorldTransform(pose);
+        r->object->forceActivationState(moved ? ACTIVE_TAG : ISLAND_SLEEPING);
+    }
+}
+
+void PhysicsWorld::applyBodyInputs(double dt) {
+    for (auto& [id, b] : bodies_) {
+        RigidBody& c = *b->body;
+        btRigidBody& rb = *b->rb;
+        const Vec3 force = c.force_, torque = c.torque_;
+        c.force_ = c.torque_ = Vec3(0, 0, 0);
+        if (b->key.kinematic) {
+            c.velocitySet_ = c.angularSet_ = false;
+            continue;
+        }
+        if (!rb.isActive() && !c.velocitySet_ && !c.angularSet_ && force == Vec3(0) && torque == Vec3(0)) {
+            b->approach = Vec3(0, 0, 0);  // asleep: at rest, and nothing asks it to move
+            continue;
+        }
+        bool wake = false;
+        if (c.velocitySet_) {
+            rb.setLinearVelocity(bt(c.velocity_) * rb.getLinearFactor());
+            c.velocitySet_ = false;
+            wake = true;
+        }
+        if (c.angularSet_) {
+            rb.setAngularVelocity(bt(c.angularVelocity_) * rb.getAngularFactor());
+            c.angularSet_ = false;
+            wake = true;
+        }
+        if (force != Vec3(0, 0, 0)) {
+            rb.applyCentralForce(bt(force));
+            wake = true;
+        }
+        if (torque != Vec3(0, 0, 0)) {
+            rb.applyTorque(bt(torque));
+            wake = true;
+        }
+        if (wake) rb.activate(true);
+        if (c.drag > 0) rb.setLinearVelocity(rb.getLinearVelocity() / btScalar(1 + c.drag * dt));
+        if (c.angularDrag > 0) rb.setAngularVelocity(rb.getAngularVelocity() / btScalar(1 + c.angularDrag * dt));
+        b->approach = vec(rb.getLinearVelocity());
+    }
+}
+
+void PhysicsWorld::writeBack() {
+    for (auto& [id, b] : bodies_) {
+        RigidBody& c = *b->body;
+        btRigidBody& rb = *b->rb;
+        c.velocity_ = vec(rb.getLinearVelocity());
+        c.angularVelocity_ = vec(rb.getAngularVelocity());
+        if (b->key.kinematic) b->approach = c.velocity_;  // known only once the step has seen the move
+        if (b->key.kinematic || !rb.isActive()) continue;
+        const btTransform& pose = rb.getWorldTransform();
+        const Quat rot = quat(pose.getRotation());
+        Transform& t = c.transform();
+        t.setRotation(rot);
+        t.setPosition(vec(pose.getOrigin()) - rot * b->comLocal);
+        b->writtenPos = t.position();
+        b->writtenRot = t.rotation();
+    }
+}
+
+// ---- events ----
+
+PhysicsWorld::VolumeRec* PhysicsWorld::volumeAt(const btCollisionObject* o, int childIndex) const {
+    if (o->getUserIndex() == kVolumeTag) return static_cast<VolumeRec*>(o->getUserPointer());
+    if (o->getUserIndex() != kBodyTag) return nullptr;
+    auto* b = static_cast<BodyRec*>(o->getUserPointer());
+    if (childIndex >= 0 && static_cast<size_t>(childIndex) < b->solids.size()) return b->solids[childIndex];
+    return b->solids.size() == 1 ? b->solids[0] : nullptr;
+}
+
+namespace {
+
+// Runs `call` on every enabled component of `o` (the list is taken first: a call may add or remove).
+template <class Fn>
+void deliver(SceneObject& o, const char* what, Fn call) {
+    std::vector<Ref<Component>> comps;
+    for (size_t i = 0; i < o.componentCount(); ++i) comps.emplace_back(o.component(i));
+    for (auto& ref : comps)
+        if (Component* c = ref.get(); c && c->activeAndEnabled()) engine().guarded(what, c, [&] { call(*c); });
+}
+
+}  // namespace
+
+namespace {
+
+template <class List, class Key>
+bool contains(const List& sorted, const Key& k) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), k, [](const auto& e, const Key& key) { return e.first < key; });
+    return it != sorted.end() && it->first == k;
+}
+
+}  // namespace
+
+bool PhysicsWorld::pairsOne(const btCollisionObject* o) const {
+    return o->getUserIndex() != kBodyTag || static_cast<const BodyRec*>(o->getUserPointer())->solids.size() <= 1;
+}
+
+void PhysicsWorld::collectAndDeliver() {
+    std::vector<std::pair<PairKey, Touch>>& overlaps = overlapsNext_;
+    std::vector<std::pair<PairKey, Touch>>& contacts = contactsNext_;
+    overlaps.clear();
+    contacts.clear();
+    // Keeps a's side first (the smaller id); returns false for pairs the rules leave out.
+    const auto pairOf = [](VolumeRec*& a, VolumeRec*& b, bool& flip, bool& trigger) {
+        if (!a || !b || a == b || a->owner == b->owner) return false;  // two fixed ones, or one body
+        trigger = a->key.trigger || b->key.trigger;
+        if (!trigger && !((a->owner && !a->owner->key.kinematic) || (b->owner && !b->owner->key.kinematic))) return false;
+        flip = a->id > b->id;
+        if (flip) std::swap(a, b);
+        return true;
+    };
+    const int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        if (pairsOne(m->getBody0()) && pairsOne(m->getBody1())) {
+            // The usual manifold names one pair: a pair already counting needs no look at its points.
+            VolumeRec* a = volumeAt(m->getBody0(), -1);
+            VolumeRec* b = volumeAt(m->getBody1(), -1);
+            bool flip = false, trigger = false;
+            if (!pairOf(a, b, flip, trigger)) continue;
+            const PairKey key{a->id, b->id};
+            bool deep = contains(trigger ? overlaps_ : contacts_, key);
+            for (int j = 0; j < points && !deep; ++j) deep = m->getContactPoint(j).getDistance() <= 0;
+            (trigger ? overlaps : contacts).push_back({key, Touch{&m->getContactPoint(0), flip, deep}});
+            continue;
+        }
+        for (int j = 0; j < points; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            VolumeRec* a = volumeAt(m->getBody0(), pt.m_index0);
+            VolumeRec* b = volumeAt(m->getBody1(), pt.m_index1);
+            bool flip = false, trigger = false;
+            if (!pairOf(a, b, flip, trigger)) continue;
+            auto& list = trigger ? overlaps : contacts;
+            const PairKey key{a->id, b->id};
+            const bool deep = pt.getDistance() <= 0;
+            if (!list.empty() && list.back().first == key) list.back().second.deep = list.back().second.deep || deep;
+            else list.push_back({key, Touch{&pt, flip, deep}});
+        }
+    }
+    // One entry per pair (the library's order of points is the same on every run). A pair starts when its shapes
+    // meet and lasts while the library keeps its contact points (a few centimetres apart), so a
+    // resting pair does not flicker.
+    const auto settle = [](std::vector<std::pair<PairKey, Touch>>& now, const std::vector<std::pair<PairKey, Touch>>& before) {
+        std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        size_t out = 0;
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (out > 0 && now[out - 1].first == now[i].first) {
+                now[out - 1].second.deep = now[out - 1].second.deep || now[i].second.deep;
+                continue;
+            }
+            now[out++] = now[i];
+        }
+        now.resize(out);
+        std::erase_if(now, [&](const auto& e) { return !e.second.deep && !contains(before, e.first); });
+    };
+    settle(overlaps, overlaps_);
+    settle(contacts, contacts_);
+
+    struct Event {
+        enum Kind { Exit, Enter, Collide } kind;
+        Ref<Volume> a, b;
+        Vec3 point{0, 0, 0};
+        Vec3 normal{0, 0, 0};  // from b to a
+    };
+    std::vector<Event> events;
+    // Contact points are read now: a call below may remove objects and their manifolds.
+    const auto event = [this](Event::Kind kind, const PairKey& k, const Touch* t) {
+        Event e{kind, Ref<Volume>(volumes_.at(k.first)->volume), Ref<Volume>(volumes_.at(k.second)->volume)};
+        if (t) {
+            e.point = vec(t->point->getPositionWorldOnB());
+            e.normal = vec(t->point->m_normalWorldOnB) * (t->flip ? -1.0f : 1.0f);
+        }
+        return e;
+    };
+    for (auto& [k, t] : overlaps_)
+        if (!contains(overlaps, k)) events.push_back(event(Event::Exit, k, nullptr));
+    for (auto& [k, t] : overlaps)
+        if (!contains(overlaps_, k)) events.push_back(event(Event::Enter, k, &t));
+    for (auto& [k, t] : contacts)
+        if (!contains(contacts_, k)) events.push_back(event(Event::Collide, k, &t));
+    std::swap(overlaps_, overlaps);
+    std::swap(contacts_, contacts);
+
+    for (Event& e : events) {
+        // Each side hears of the other; a side disabled by an earlier call hears nothing more.
+        for (int side = 0; side < 2; ++side) {
+            Volume* self = (side == 0 ? e.a : e.b).get();
+            Volume* other = (side == 0 ? e.b : e.a).get();
+            if (!self || !other || !volumeByPtr_.count(self) || !volumeByPtr_.count(other)) break;
+            if (e.kind == Event::Collide) {
+                const BodyRec* mine = volumeByPtr_.at(self)->owner;
+                const BodyRec* theirs = volumeByPtr_.at(other)->owner;
+                Collision col;
+                col.other = other;
+                col.otherBody = theirs ? theirs->body.get() : nullptr;
+                col.point = e.point;
+                col.normal = side == 0 ? e.normal : -e.normal;
+                col.relativeVelocity = (mine ? mine->approach : Vec3(0)) - (theirs ? theirs->approach : Vec3(0));
+                deliver(self->object(), "onCollisionEnter", [&](Component& c) { c.onCollisionEnter(col); });
+            } else if (e.kind == Event::Enter) {
+                deliver(self->object(), "onTriggerEnter", [&](Component& c) {
+                    if (Volume* o = (side == 0 ? e.b : e.a).get()) c.onTriggerEnter(*o);
+                });
+            } else {
+                deliver(self->object(), "onTriggerExit", [&](Component& c) {
+                    if (Volume* o = (side == 0 ? e.b : e.a).get()) c.onTriggerExit(*o);
+                });
+            }
+        }
+    }
+}
+
+void PhysicsWorld::physicsStep(double dt) {
+    if (stepping_ || dt <= 0) return;
+    stepping_ = true;
+    syncVolumes();
+    syncBodies();
+    if (!wheels_.empty() || hasVehicles_) syncWheels();
+    if (!movers_.empty()) syncMovers();
+    poseFixed();
+    applyBodyInputs(dt);
+    world_->stepSimulation(static_cast<btScalar>(dt), 0);
+    writeBack();
+    readWheels(dt);
+    readMovers();
+    stepping_ = false;
+    collectAndDeliver();
+}
+
+}  // namespace bh

@@ -1,0 +1,179 @@
+// The physics world behind the volume, rigid body, wheel and mover components: one rigid-body
+// world per engine, stepped once per engine physics step, which then delivers trigger and
+// collision events.
+//
+// Each step: (1) every registered volume finds its body and its shape is rebuilt when its size,
+// scale, centre or kind changed; (2) bodies rebuild their compound shape when their volumes changed
+// and update child poses moved by transform, bodies with wheels get a vehicle fitted to them and
+// character movers take their requested moves; (3) fixed volumes, triggers and kinematic bodies
+// take their transforms' poses; (4) one world step of exactly dt, no substeps; (5) moving bodies
+// and movers write their poses back, wheels their state; (6) touching and overlapping volume pairs
+// are compared with the last step's, and the ended and new pairs are reported (trigger exits, then
+// trigger entries, then collisions, each sorted by the volumes' registration ids).
+#pragma once
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletDynamics/Character/btKinematicCharacterController.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/physics.h"
+#include "platform/engine/world.h"
+
+namespace bh {
+
+/// The engine service that owns the rigid-body world (engine().service<PhysicsWorld>()).
+class PhysicsWorld : public EngineLayer {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+
+    /// Registers an enabled volume (from its onEnable).
+    void add(Volume& v);
+    /// Unregisters a volume and drops its overlaps without exit calls (from its onDisable).
+    void remove(Volume& v);
+    /// Registers an enabled rigid body.
+    void add(RigidBody& b);
+    /// Unregisters a rigid body; its volumes become fixed ones following their transforms.
+    void remove(RigidBody& b);
+    /// Registers an enabled wheel.
+    void add(WheelVolume& w);
+    /// Unregisters a wheel; its vehicle is rebuilt without it at the next step.
+    void remove(WheelVolume& w);
+    /// Registers an enabled character mover.
+    void add(CharacterMover& m);
+    /// Unregisters a character mover and takes its capsule out of the world.
+    void remove(CharacterMover& m);
+
+    void physicsStep(double dt) override;
+    const char* layerName() const override { return "physics"; }
+
+    /// The underlying world, for measuring its own step cost.
+    btDiscreteDynamicsWorld& dynamicsWorld() { return *world_; }
+    /// Number of volume pairs currently overlapping (triggers) and touching (solids).
+    size_t overlapCount() const { return overlaps_.size(); }
+    size_t contactCount() const { return contacts_.size(); }
+
+private:
+    struct BodyRec;
+    // What a volume's shape was built from; a change rebuilds it.
+    struct ShapeKey {
+        int kind = 0;
+        Vec3 dims{0, 0, 0};
+        Vec3 center{0, 0, 0};
+        bool trigger = false;
+        bool operator==(const ShapeKey&) const = default;
+    };
+    struct VolumeRec {
+        Ref<Volume> volume;
+        uint64_t id = 0;
+        ShapeKey key;
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btCollisionObject> object;  // fixed volumes and triggers: their own object
+        BodyRec* owner = nullptr;                   // as placed in the world
+        bool placed = false;
+        btTransform local;  // solid child of a body: pose in the body's frame
+    };
+    // What a body was configured from; a change re-adds it to the world.
+    struct BodyKey {
+        float mass = 0;
+        bool kinematic = false;
+        bool gravity = true;
+        Freeze constraints = Freeze::None;
+        Vec3 com{0, 0, 0};
+        bool operator==(const BodyKey&) const = default;
+    };
+    struct BodyRec {
+        Ref<RigidBody> body;
+        const SceneObject* object = nullptr;  // its object, as a key only
+        uint64_t id = 0;
+        BodyKey key;
+        bool hasParts = false;  // some solid sits on another object than the body's (may move)
+        std::unique_ptr<btCompoundShape> compound;
+        std::unique_ptr<btRigidBody> rb;
+        std::vector<VolumeRec*> solids;  // compound children, in order
+        bool dirty = true;               // compound must be rebuilt
+        bool inWorld = false;
+        Vec3 writtenPos{0, 0, 0};  // object pose last written back (teleport detection)
+        Quat writtenRot{1, 0, 0, 0};
+        Vec3 comLocal{0, 0, 0};  // scaled centre of mass in the object's frame
+        Vec3 approach{0, 0, 0};  // velocity going into the last step (what an impact is measured by)
+        std::unique_ptr<btVehicleRaycaster> raycaster;  // wheels: how they find the ground
+        std::unique_ptr<btRaycastVehicle> vehicle;      // present while the body has wheels
+        std::vector<uint64_t> wheelIds;                 // the vehicle's wheels, in its order
+    };
+    struct MoverRec {
+        Ref<CharacterMover> mover;
+        Vec3 dims{0, 0, 0};  // radius, height, step height the capsule was built with
+        std::unique_ptr<btCapsuleShape> shape;
+        std::unique_ptr<btPairCachingGhostObject> ghost;
+        std::unique_ptr<btKinematicCharacterController> controller;
+        Vec3 writtenPos{0, 0, 0};
+    };
+    using PairKey = std::pair<uint64_t, uint64_t>;  // volume ids, smaller first
+    struct Touch {
+        const btManifoldPoint* point = nullptr;  // valid until objects are removed (read before any call)
+        bool flip = false;  // the point's second object is the pair's first volume
+        bool deep = false;  // some point at or below zero distance, or the pair already counted
+    };
+
+    void syncVolumes();
+    void syncBodies();
+    void placeVolume(VolumeRec& r, BodyRec* owner);
+    void unplaceVolume(VolumeRec& r);
+    void rebuildBody(BodyRec& b);
+    void configureBody(BodyRec& b);
+    void removeBodyFromWorld(BodyRec& b);
+    void poseFixed();
+    void applyBodyInputs(double dt);
+    void writeBack();
+    void collectAndDeliver();
+    BodyRec* findOwner(const SceneObject& o) const;
+    void syncWheels();
+    void rebuildVehicle(BodyRec& b, const std::vector<uint64_t>& ids);
+    void dropVehicle(BodyRec& b);
+    void readWheels(double dt);
+    void syncMovers();
+    void readMovers();
+    void unbuildMover(MoverRec& m);
+    btTransform volumePose(const Volume& v) const;
+    btTransform bodyPose(BodyRec& b) const;
+    btTransform localPose(BodyRec& b, VolumeRec& r, const btTransform& toBody) const;
+    VolumeRec* volumeAt(const btCollisionObject* o, int childIndex) const;
+    void dropPairsOf(uint64_t id);
+    void forgetBody(BodyRec& rec);
+    bool pairsOne(const btCollisionObject* o) const;  // every point on it names the same volume
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+    uint64_t nextId_ = 1;
+    std::map<uint64_t, std::unique_ptr<VolumeRec>> volumes_;  // by id: a fixed order
+    std::map<uint64_t, std::unique_ptr<BodyRec>> bodies_;
+    std::unordered_map<const Volume*, VolumeRec*> volumeByPtr_;
+    std::unordered_map<const RigidBody*, BodyRec*> bodyByPtr_;
+    std::unordered_map<const SceneObject*, BodyRec*> objectBodies_;  // the body each object carries
+    btGhostPairCallback ghostPairs_;  // keeps the movers' own overlap lists
+    std::map<uint64_t, std::unique_ptr<MoverRec>> movers_;
+    std::unordered_map<const CharacterMover*, MoverRec*> moverByPtr_;
+    std::map<uint64_t, Ref<WheelVolume>> wheels_;
+    std::unordered_map<const WheelVolume*, uint64_t> wheelByPtr_;
+    btEmptyShape empty_;  // the shape of a body without solid volumes
+    std::vector<std::unique_ptr<btCollisionShape>> retired_;  // shapes a compound may still list
+    // Sorted by pair: trigger pairs overlapping and solid pairs touching after the last step, and
+    // the lists being built (kept to reuse their memory).
+    std::vector<std::pair<PairKey, Touch>> overlaps_, contacts_, overlapsNext_, contactsNext_;
+    bool stepping_ = false;
+    bool hasVehicles_ = false;
+};
+
+}  // namespace bh
