@@ -13,6 +13,7 @@
 
 #include "platform/analytics_sdk.h"
 #include "runner/scenario.h"
+#include "scenario_test_support.h"
 
 namespace bh {
 namespace {
@@ -266,29 +267,17 @@ TEST_F(AnalyticsService, AWriteCutShortLeavesNoPartialLine) {
 
 // ---- the scenario checks ----
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using bhtest::contains;
+using bhtest::Outcome;
 
 class AnalyticsScenario : public AnalyticsTest {
 protected:
     Outcome run(const std::string& text, const fs::path& dataDir = {}) {
-        const fs::path file = root_ / "t.scenario";
-        std::ofstream(file, std::ios::binary) << text;
         ScenarioOptions options;
-        options.file = file;
         options.contentDir = content_;
         options.dataDir = dataDir;
-        Outcome o;
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        o.status = runScenario(options);
-        o.out = ::testing::internal::GetCapturedStdout();
-        o.err = ::testing::internal::GetCapturedStderr();
-        return o;
+        return bhtest::runScenarioText(root_ / "t.scenario", text, options);
     }
-    static bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 };
 
 // Sends level_start (level=3, mode="free") and mix (share=0.1+0.2, label="12").

@@ -10,6 +10,7 @@
 
 #include "platform/settings_store.h"
 #include "runner/scenario.h"
+#include "scenario_test_support.h"
 
 namespace bh {
 namespace {
@@ -50,10 +51,8 @@ public:
     }
 };
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using bhtest::contains;
+using bhtest::Outcome;
 
 class ScenarioRunTest : public ::testing::Test {
 protected:
@@ -82,20 +81,9 @@ protected:
     static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
     Outcome run(const std::string& scenario, ScenarioOptions options = {}) {
-        const fs::path file = root_ / "t.scenario";
-        write(file, scenario);
-        options.file = file;
         options.contentDir = content_;
-        Outcome o;
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        o.status = runScenario(options);
-        o.out = ::testing::internal::GetCapturedStdout();
-        o.err = ::testing::internal::GetCapturedStderr();
-        return o;
+        return bhtest::runScenarioText(root_ / "t.scenario", scenario, options);
     }
-
-    static bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
     fs::path root_, content_;
 };

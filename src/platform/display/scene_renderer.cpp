@@ -23,7 +23,7 @@
 #include "platform/display/gl.h"
 #include "platform/display/scene_shaders.h"
 #include "platform/display/scene_shapes.h"
-#include "platform/display/scene_textures.h"
+#include "platform/display/textures.h"
 #include "platform/engine.h"
 
 namespace bh {
@@ -87,7 +87,7 @@ struct SceneRenderer::Impl {
     SceneProgram shapeProgram, depthProgram;
     std::array<GpuShape, kShapeKinds> shapes{};
     GLuint shadowFbo = 0, shadowTexture = 0;
-    SceneTextures textures;
+    TextureCache textures{TextureUse::Scene};
     RenderStats stats;
 
     // Frame data, kept to reuse the allocations.

@@ -2,7 +2,6 @@
 // in order, the foreground list for the statistics overlay.
 #include "platform/display/ui_renderer.h"
 
-#include <SDL_image.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
@@ -10,9 +9,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <map>
 
 #include "platform/display/gl.h"
+#include "platform/display/textures.h"
 #include "platform/display/ui_layout.h"
 #include "platform/engine.h"
 
@@ -48,7 +47,7 @@ struct UiRenderer::Impl {
     bool fontMissing = false;
     bool fontReported = false;
     std::vector<std::pair<float, ImFont*>> fonts;
-    std::map<std::string, GLuint> textures;  // by content path; 0: could not be loaded
+    TextureCache textures{TextureUse::Interface};
     UiPointer pointer;
 
     void ensureContext();
@@ -98,30 +97,7 @@ ImFont* UiRenderer::Impl::fontFor(float px) const {
 }
 
 GLuint UiRenderer::Impl::texture(Engine& engine, const Texture& t) {
-    if (auto it = textures.find(t.path()); it != textures.end()) return it->second;
-    GLuint id = 0;
-    const std::filesystem::path file = engine.assets().root() / t.path();
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
-    if (rgba) {
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    } else {
-        engine.log().write("UI texture " + t.path() + " could not be loaded: " + IMG_GetError());
-    }
-    if (rgba) SDL_FreeSurface(rgba);
-    if (loaded) SDL_FreeSurface(loaded);
-    textures[t.path()] = id;
-    return id;
+    return textures.get(engine.assets().root(), t.path(), engine.log());
 }
 
 void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale) {
@@ -260,8 +236,7 @@ UiRenderer::UiRenderer(const std::filesystem::path& fontFile) : impl_(std::make_
 UiRenderer::~UiRenderer() {
     if (!impl_->context) return;
     ImGui::SetCurrentContext(impl_->context);
-    for (auto& [path, id] : impl_->textures)
-        if (id) glDeleteTextures(1, &id);
+    impl_->textures.clear();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(impl_->context);
 }
