@@ -19,6 +19,13 @@
 
 namespace bhtest {
 
+/// Each component of `actual` within `tol` of `expected`.
+inline void expectVec3Near(const bh::Vec3& actual, const bh::Vec3& expected, float tol) {
+    EXPECT_NEAR(actual.x, expected.x, tol) << "x";
+    EXPECT_NEAR(actual.y, expected.y, tol) << "y";
+    EXPECT_NEAR(actual.z, expected.z, tol) << "z";
+}
+
 /// Every call the test components receive, in order: "label.call".
 inline std::vector<std::string>& journal() {
     static std::vector<std::string> entries;

@@ -31,11 +31,7 @@ bh::Quat rotationOf(const Vec3& euler) {
     return o.transform().localRotation();
 }
 
-void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = kNear) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = kNear) { expectVec3Near(actual, expected, tolerance); }
 
 /// One engine on a scene with an empty object and a probe; 60 frames are one second.
 class TweenTest : public EngineTest {

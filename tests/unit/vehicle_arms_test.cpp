@@ -20,11 +20,7 @@ using bh::Json;
 using bh::KeyCode;
 using bh::Vec3;
 
-void expectNear(const Vec3& actual, const Vec3& expected, float tol = 1e-3f) {
-    EXPECT_NEAR(actual.x, expected.x, tol) << "x";
-    EXPECT_NEAR(actual.y, expected.y, tol) << "y";
-    EXPECT_NEAR(actual.z, expected.z, tol) << "z";
-}
+void expectNear(const Vec3& actual, const Vec3& expected, float tol = 1e-3f) { expectVec3Near(actual, expected, tol); }
 
 // One frame at time scale 1 is 1/60 s, so a speed of 60 is one unit (or degree) per frame.
 constexpr float kPerFrame = 60;

@@ -17,11 +17,7 @@ using bh::Vec3;
 
 constexpr float kNear = 1e-3f;
 
-void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = kNear) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+void expectNear(const Vec3& actual, const Vec3& expected, float tolerance = kNear) { expectVec3Near(actual, expected, tolerance); }
 
 float degreesBetween(const Quat& a, const Quat& b) {
     const float d = std::min(1.0f, std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))));
