@@ -294,11 +294,8 @@ int runScenario(const ScenarioOptions& options) {
     // A windowed run draws into a fixed 1280 x 720 window that nothing from outside steers.
     std::unique_ptr<Window> window;
     if (!options.headless) {
-        WindowOptions wo;
+        WindowOptions wo = WindowOptions::fixedRun();
         wo.title = "Backhoe - " + options.file.filename().string();
-        wo.resizable = false;
-        wo.vsync = false;
-        wo.deviceInput = false;
         std::string error;
         window = Window::open(*engine, wo, error);
         if (!window) {

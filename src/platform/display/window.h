@@ -54,6 +54,16 @@ struct WindowOptions {
     /// Opens the sound device (AudioOutput); off: silent.
     bool sound = true;
     std::filesystem::path fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    /// A window for a run that nothing from outside may steer (scenarios, screenshots, the
+    /// benchmark): fixed size, no vsync, no device input.
+    static WindowOptions fixedRun() {
+        WindowOptions wo;
+        wo.resizable = false;
+        wo.vsync = false;
+        wo.deviceInput = false;
+        return wo;
+    }
 };
 
 /// Figures of the presented frames, for the F3 overlay and the benchmarks.

@@ -50,15 +50,6 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-// A window for a run that nothing from outside may steer: fixed size, no vsync, no device input.
-WindowOptions fixedRunWindow() {
-    WindowOptions wo;
-    wo.resizable = false;
-    wo.vsync = false;
-    wo.deviceInput = false;
-    return wo;
-}
-
 }  // namespace
 
 std::string noWindowMessage(const std::string& reason) {
@@ -66,6 +57,18 @@ std::string noWindowMessage(const std::string& reason) {
            ".\nWithout a display, run the game headless: --headless plays in the terminal (its log on standard "
            "output), --headless --scenario FILE runs a scenario file, --headless --run-seconds S plays S seconds.";
 }
+
+namespace {
+
+// The window, or null after printing why it cannot open and what the headless options are.
+std::unique_ptr<Window> openOrExplain(Engine& engine, const WindowOptions& options) {
+    std::string error;
+    std::unique_ptr<Window> window = Window::open(engine, options, error);
+    if (!window) std::cerr << noWindowMessage(error) << std::endl;
+    return window;
+}
+
+}  // namespace
 
 int64_t residentMemoryKB() {
     std::ifstream in("/proc/self/status");
@@ -77,12 +80,8 @@ int64_t residentMemoryKB() {
 int playInWindow(Engine::Options options) {
     options.headless = false;
     Engine engine(std::move(options));
-    std::string error;
-    std::unique_ptr<Window> window = Window::open(engine, WindowOptions{}, error);
-    if (!window) {
-        std::cerr << noWindowMessage(error) << std::endl;
-        return 2;
-    }
+    std::unique_ptr<Window> window = openOrExplain(engine, WindowOptions{});
+    if (!window) return 2;
     engine.boot();
 
     const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Engine::kFrameTime));
@@ -116,12 +115,8 @@ int playInWindow(Engine::Options options) {
 int screenshotInWindow(Engine::Options options, const fs::path& file, double seconds) {
     options.headless = false;
     Engine engine(std::move(options));
-    std::string error;
-    std::unique_ptr<Window> window = Window::open(engine, fixedRunWindow(), error);
-    if (!window) {
-        std::cerr << noWindowMessage(error) << std::endl;
-        return 2;
-    }
+    std::unique_ptr<Window> window = openOrExplain(engine, WindowOptions::fixedRun());
+    if (!window) return 2;
     engine.boot();
     const long long frames = std::llround(seconds * 60.0);
     long long done = 0;
@@ -137,6 +132,7 @@ int screenshotInWindow(Engine::Options options, const fs::path& file, double sec
     if (done < frames)
         std::cerr << "backhoe: the game quit after " << done << " of " << frames << " frames; the screenshot shows that moment"
                   << std::endl;
+    std::string error;
     if (!window->saveScreenshot(file, error)) {
         std::cerr << "backhoe: the screenshot " << file.string() << " could not be written: " << error << std::endl;
         return 2;
@@ -174,12 +170,8 @@ int frameStatsInWindow(Engine::Options options, const std::string& scene, int64_
     options.headless = false;
     {
         Engine engine(std::move(options));
-        std::string error;
-        std::unique_ptr<Window> window = Window::open(engine, fixedRunWindow(), error);
-        if (!window) {
-            std::cerr << noWindowMessage(error) << std::endl;
-            return 2;
-        }
+        std::unique_ptr<Window> window = openOrExplain(engine, WindowOptions::fixedRun());
+        if (!window) return 2;
         if (!engine.content().hasScene(scene)) {
             std::string names;
             for (auto& n : engine.buildScenes()) names += (names.empty() ? "" : ", ") + n;
