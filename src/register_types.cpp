@@ -1,27 +1,20 @@
 // The one list of every registered type: the engine's own, then the game's, subsystem by subsystem.
+// Each subsystem lists its types in its own folder (level_types.cpp, menu_types.cpp, ...).
 #include "ads/max_mediation.h"
 #include "app/analytics_events.h"
 #include "app/preferences.h"
 #include "app/scene_fader.h"
 #include "app/timed_screens.h"
-#include "menus/rewarded_manager.h"
 #include "platform/ads_sdk.h"
 #include "platform/engine.h"
 #include "platform/touch_input.h"
 #include "platform/tween.h"
-#include "vehicle/attachments.h"
-#include "vehicle/cabin.h"
-#include "vehicle/camera_orbit.h"
-#include "vehicle/controls_panel.h"
-#include "vehicle/front_arm.h"
-#include "vehicle/front_bucket.h"
-#include "vehicle/front_lift.h"
-#include "vehicle/rear_arm.h"
-#include "vehicle/rotate_camera.h"
-#include "vehicle/ticks.h"
-#include "vehicle/wheel_mover.h"
 
 namespace bh {
+
+void registerLevelTypes(Registry& r);
+void registerMenuTypes(Registry& r);
+void registerVehicleTypes(Registry& r);
 
 void registerAllTypes() {
     static bool done = false;
@@ -43,24 +36,9 @@ void registerAllTypes() {
     r.component<MainCamScene2>("MainCamScene2");
     r.component<LogEvent>("LogEvent");
 
-    // Menus and progression.
-    r.component<RewardedManager>("RewardedManager");
-
-    // Vehicle operation: cabin, panels and cameras.
-    r.component<Cabin>("Cabin");
-    r.component<AttachableMechanism>("AttachableMechanism");
-    r.component<ControlsMechanism>("ControlsMechanism");
-    r.component<TaskManager>("TaskManager");
-    r.component<WheelMover>("WheelMover");
-    r.component<CameraOrbitEx>("CameraOrbitEx");
-    r.component<RotateCamera>("RotateCamera");
-
-    // Vehicle operation: arms.
-    r.component<RearArron>("RearArron");
-    r.component<FrontArrow>("FrontArrow");
-    r.component<FrontBucket>("FrontBucket");
-    r.component<Ticks>("Ticks");
-    r.component<FrontLift>("FrontLift");
+    registerLevelTypes(r);
+    registerMenuTypes(r);
+    registerVehicleTypes(r);
 
     // Ads and promotion.
     r.component<MaxMediation>("MaxMediation");

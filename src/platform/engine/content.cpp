@@ -393,6 +393,13 @@ SceneObject& Content::prefab(const std::string& name) {
     return ref;
 }
 
+namespace {
+std::vector<Content::Check>& gameChecks() {
+    static std::vector<Content::Check> checks;
+    return checks;
+}
+}  // namespace
+
 std::vector<std::string> Content::checkAll() {
     std::vector<std::string> errors;
     std::set<std::string> listed;
@@ -429,7 +436,16 @@ std::vector<std::string> Content::checkAll() {
         }
     }
     if (std::string e = checkContentBindings(root_); !e.empty()) errors.push_back(e);
+    for (auto& check : gameChecks()) {
+        try {
+            for (auto& e : check(*this)) errors.push_back(std::move(e));
+        } catch (const ContentError& e) {
+            errors.push_back(e.message());
+        }
+    }
     return errors;
 }
+
+void Content::addCheck(Check check) { gameChecks().push_back(std::move(check)); }
 
 }  // namespace bh

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,10 @@ public:
     SceneObject& prefab(const std::string& name);
     /// Loads the build list, every scene and every prefab file; returns every error message.
     std::vector<std::string> checkAll();
+    /// A check of the game's own rules on its content (for example that lists in two scenes agree);
+    /// it returns its error messages. `checkAll` runs every added check after the files load.
+    using Check = std::function<std::vector<std::string>(Content&)>;
+    static void addCheck(Check check);
     /// A detached copy of a hierarchy (see cloneHierarchy).
     static std::unique_ptr<SceneObject> copyHierarchy(const SceneObject& src);
 

@@ -1,0 +1,34 @@
+// Registers the vehicle operation types.
+#include "vehicle/attachments.h"
+#include "vehicle/cabin.h"
+#include "vehicle/camera_orbit.h"
+#include "vehicle/controls_panel.h"
+#include "vehicle/front_arm.h"
+#include "vehicle/front_bucket.h"
+#include "vehicle/front_lift.h"
+#include "vehicle/rear_arm.h"
+#include "vehicle/rotate_camera.h"
+#include "vehicle/ticks.h"
+#include "vehicle/wheel_mover.h"
+
+namespace bh {
+
+void registerVehicleTypes(Registry& r) {
+    // Cabin, panels and cameras.
+    r.component<Cabin>("Cabin");
+    r.component<AttachableMechanism>("AttachableMechanism");
+    r.component<ControlsMechanism>("ControlsMechanism");
+    r.component<TaskManager>("TaskManager");
+    r.component<WheelMover>("WheelMover");
+    r.component<CameraOrbitEx>("CameraOrbitEx");
+    r.component<RotateCamera>("RotateCamera");
+
+    // Arms.
+    r.component<RearArron>("RearArron");
+    r.component<FrontArrow>("FrontArrow");
+    r.component<FrontBucket>("FrontBucket");
+    r.component<Ticks>("Ticks");
+    r.component<FrontLift>("FrontLift");
+}
+
+}  // namespace bh
