@@ -5,8 +5,10 @@
 // Game code includes this header (and the other src/platform/*.h) and nothing below src/platform/.
 #pragma once
 
+#include "platform/engine/animation.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/audio.h"
+#include "platform/engine/content.h"
 #include "platform/engine/handle.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"

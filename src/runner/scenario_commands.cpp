@@ -1,5 +1,5 @@
-// The built-in scenario commands: set-up, time, input, direct access and checks, and placeholders
-// for the commands of subsystems that are not part of the build yet.
+// The built-in scenario commands: set-up, time, input, direct access and checks. A command whose
+// subsystem is not part of the build is added with `missing`, which refuses it by name.
 #include <cmath>
 
 #include "platform/display/window.h"
@@ -653,11 +653,6 @@ void addScreenshot(Table& t) {
     });
 }
 
-// Commands of subsystems that are not part of the build yet: refused at parse time, by name.
-void addMissing(Table& t) {
-    t.missing("pointer", "pointer X Y", ScenarioPhase::Step, 2, 2, "pointer input");
-}
-
 }  // namespace
 
 void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
@@ -671,9 +666,9 @@ void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     addObjectChecks(t);
     addLogChecks(t);
     addScreenshot(t);
-    addMissing(t);
     addEventCommands(table);
     addAdCommands(table);
+    addPointerCommands(table);
 }
 
 }  // namespace bh::scenario_detail

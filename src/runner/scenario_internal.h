@@ -16,6 +16,8 @@ void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table);
 void addEventCommands(std::map<std::string, ScenarioCommand>& table);
 /// The ad network commands: ads, ad-finish, ad-close, expect-ad.
 void addAdCommands(std::map<std::string, ScenarioCommand>& table);
+/// The first touch: pointer (pointer_command.cpp).
+void addPointerCommands(std::map<std::string, ScenarioCommand>& table);
 
 /// The object at a path as reference fields write it ("/Root/Child/..."), or nullptr.
 SceneObject* objectAtReferencePath(Engine& engine, const std::string& path);

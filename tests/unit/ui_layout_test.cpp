@@ -204,6 +204,7 @@ TEST_F(UiLayoutPointer, DeadButtonsDoNotClick) {
         {"inactive", [this] { object("/Canvas/Button").setActive(false); }},
         {"canvas inactive", [this] { object("/Canvas").setActive(false); }},
         {"component disabled", [this] { comp<bh::Button>("/Canvas/Button").setEnabled(false); }},
+        {"folded to scale 0", [this] { object("/Canvas/Button").transform().setLocalScale({1, 0, 1}); }},
     };
     build();
     for (auto& c : cases) {

@@ -53,6 +53,10 @@ struct Walker {
             SceneObject* ch = o.child(i);
             if (!ch->activeFlag()) continue;
             if (liveComponent<Canvas>(*ch)) continue;  // a canvas of its own, laid out separately
+            // A panel scaled to nothing on either axis (how control panels fold away) shows nothing
+            // and takes no touches, nor do its children. Other scales draw at full size.
+            const Vec3& k = ch->transform().localScale();
+            if (k.x == 0 || k.y == 0) continue;
             walk(*ch, n.rect, childClip, n.alpha, n.interactable, n.blocksInput, ch == moving ? offset : Vec2{0, 0});
         }
     }

@@ -107,7 +107,9 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
     if (const Image* img = o.getComponent<Image>(); img && img->enabled()) {
         Color c = img->color;
         const Texture* tex = img->texture.get();
+        Vec2 offset{0, 0};  // the material's main texture offset shifts the picture (a shine sweep)
         if (img->material) {
+            offset = img->material->mainTextureOffset;
             c = times(c, img->material->color);
             if (!tex) tex = img->material->mainTexture.get();
         }
@@ -130,7 +132,7 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
             const GLuint id = tex ? texture(engine, *tex) : 0;
             if (id)
                 dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), v2(r.x0, r.y0), v2(r.x1, r.y1),
-                            v2(0, 0), v2(u1, 1), toU32(c));
+                            v2(offset.x, offset.y), v2(u1 + offset.x, 1 + offset.y), toU32(c));
             else
                 dl.AddRectFilled(v2(r.x0, r.y0), v2(r.x1, r.y1), toU32(c));
         }

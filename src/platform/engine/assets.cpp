@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "platform/engine/animation.h"
+
 namespace bh {
 
 void Material::setTextureOffset(const std::string& property, const Vec2& offset) {
@@ -60,6 +62,8 @@ std::shared_ptr<Asset> Assets::load(const std::string& kind, const std::string& 
             }
         }
         asset = m;
+    } else if (kind == AnimationClip::kKind) {
+        asset = AnimationClip::load(file, path);
     } else {
         throw ContentError("unknown asset kind \"" + kind + "\"");
     }

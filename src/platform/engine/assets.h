@@ -1,4 +1,5 @@
-// Content assets that components refer to by content path: textures, materials, sound clips.
+// Content assets that components refer to by content path: textures, materials, sound clips and
+// animation clips (platform/engine/animation.h).
 #pragma once
 
 #include <filesystem>
@@ -65,6 +66,10 @@ private:
     std::filesystem::path root_;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<Asset>> cache_;
 };
+
+/// Registers the animation player and its wrap mode names (platform/engine/animation.h), and adds
+/// the content check that reads every clip file under content/animations/.
+void registerAnimationTypes(Registry& r);
 
 template <class A>
 struct Codec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {

@@ -295,6 +295,7 @@ void registerEngineTypes(Registry& r) {
     r.component<HoldButton>("HoldButton");
     r.component<Joystick>("Joystick");
     r.component<AudioSource>("AudioSource");
+    registerAnimationTypes(r);
     registerRenderTypes(r);
     registerPhysicsTypes(r);
 }
