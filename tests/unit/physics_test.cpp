@@ -402,6 +402,29 @@ TEST_F(PhysicsTest, WheelsCarryDriveSteerAndBrakeTheBody) {
     EXPECT_LT(glm::length(pos("/Car") - stopped), 0.01f);
 }
 
+TEST_F(PhysicsTest, WheeledBodyReportsItsSpeedAndBrakesByForce) {
+    // 800 kg on four wheels of 0.4 m: 100 N·m on each wheel is 1000 N in all, 1.25 m/s² of braking.
+    std::string wheels;
+    for (int i = 0; i < 4; ++i) {
+        const float x = i % 2 ? 0.9f : -0.9f, z = i < 2 ? 1.5f : -1.5f;
+        wheels += std::string(i ? "," : "") + obj("W" + std::to_string(i), vec(x, -0.25f, z), R"({"type": "WheelVolume"})");
+    }
+    run(kFloor + "," + obj("Car", vec(0, 1.5f, 0), boxVol("[2, 0.5, 4]") + "," + body(R"("mass": 800)"),
+                           R"("children": [)" + wheels + "]"));
+    frames(150);
+    // Resting on its springs it reports no speed (not the springs' push for the next step).
+    EXPECT_LT(glm::length(rb("/Car").velocity()), 0.02f);
+    rb("/Car").setVelocity(bh::Vec3(0, 0, 5));
+    for (int i = 0; i < 4; ++i) comp<bh::WheelVolume>("/Car/W" + std::to_string(i)).brakeTorque = 100;
+    frames(60);  // 1.2 s of physics steps
+    const float speed = rb("/Car").velocity().z;
+    EXPECT_NEAR(speed, 5 - 1.25f * 1.2f, 0.4f);
+    // A large torque stops it, within what the tyres' grip allows.
+    for (int i = 0; i < 4; ++i) comp<bh::WheelVolume>("/Car/W" + std::to_string(i)).brakeTorque = 1e6f;
+    frames(60);
+    EXPECT_NEAR(rb("/Car").velocity().z, 0, 0.05f);
+}
+
 // ---- character movers ----
 
 TEST_F(PhysicsTest, CharacterMoverFallsWalksAndStopsAtWalls) {

@@ -161,7 +161,9 @@ public:
     float friction = 2;
     float steerAngle = 0;   // degrees about the body's Y, positive turning towards +X
     float motorTorque = 0;  // newton metres, positive drives towards the body's +Z
-    float brakeTorque = 0;  // newton metres (at least 0)
+    /// Newton metres (at least 0). A brake at least as strong as the motor torque holds the wheel;
+    /// a weaker one takes its share off the drive.
+    float brakeTorque = 0;
 
     /// Turning speed in revolutions per minute as of the last step (positive rolling forward).
     float rpm() const { return rpm_; }

@@ -4,6 +4,7 @@
 
 #include "platform/engine/physics.h"
 #include "platform/physics/physics_world.h"
+#include "platform/vehicle_physics.h"
 
 namespace bh {
 
@@ -120,6 +121,7 @@ void registerPhysicsTypes(Registry& r) {
     r.component<RigidBody>("RigidBody");
     r.component<WheelVolume>("WheelVolume");
     r.component<CharacterMover>("CharacterMover");
+    registerVehiclePhysicsTypes(r);
 }
 
 }  // namespace bh

@@ -429,6 +429,12 @@ public:
         struct Nearest : btCollisionWorld::ClosestRayResultCallback {
             const btCollisionObject* self;
             Nearest(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
+            // The vehicle's own shape and triggers are left out before the exact test, not after it.
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (o == self || !o->hasContactResponse()) return false;
+                return ClosestRayResultCallback::needsCollision(proxy);
+            }
             btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
                 if (r.m_collisionObject == self || !r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
                 return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
@@ -445,6 +451,19 @@ public:
 private:
     btCollisionWorld& world_;
     const btCollisionObject& self_;
+};
+
+// The library's vehicle, remembering the chassis velocity that moved it in the step. Its wheels push
+// the chassis after the move, for the next step; the velocity after that push is not the one the
+// body travelled with (at rest it is the next step's lift against gravity).
+class TrackedVehicle : public btRaycastVehicle {
+public:
+    using btRaycastVehicle::btRaycastVehicle;
+    void updateAction(btCollisionWorld* world, btScalar step) override {
+        travelled = getRigidBody()->getLinearVelocity();
+        btRaycastVehicle::updateAction(world, step);
+    }
+    btVector3 travelled{0, 0, 0};
 };
 
 }  // namespace
@@ -469,7 +488,9 @@ void PhysicsWorld::rebuildVehicle(BodyRec& b, const std::vector<uint64_t>& ids) 
     if (ids.empty()) return;
     btRaycastVehicle::btVehicleTuning tuning;
     b.raycaster = std::make_unique<WheelRaycaster>(*world_, *b.rb);
-    b.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.rb.get(), b.raycaster.get());
+    auto vehicle = std::make_unique<TrackedVehicle>(tuning, b.rb.get(), b.raycaster.get());
+    vehicle->travelled = b.rb->getLinearVelocity();
+    b.vehicle = std::move(vehicle);
     b.vehicle->setCoordinateSystem(0, 1, 2);  // right X, up Y, forward Z
     for (size_t i = 0; i < ids.size(); ++i)
         b.vehicle->addWheel(btVector3(0, 0, 0), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.4f, tuning, false);
@@ -477,7 +498,7 @@ void PhysicsWorld::rebuildVehicle(BodyRec& b, const std::vector<uint64_t>& ids) 
     b.rb->setActivationState(DISABLE_DEACTIVATION);  // the suspension works every step
 }
 
-void PhysicsWorld::syncWheels() {
+void PhysicsWorld::syncWheels(double dt) {
     hasVehicles_ = false;
     std::unordered_map<BodyRec*, std::vector<uint64_t>> wanted;
     for (auto& [id, ref] : wheels_)
@@ -504,9 +525,17 @@ void PhysicsWorld::syncWheels() {
             info.m_wheelsDampingCompression = info.m_wheelsDampingRelaxation = std::max(0.0f, w->suspensionDamping);
             info.m_frictionSlip = std::max(0.0f, w->friction);
             info.m_maxSuspensionForce = 1e7f;  // the spring alone limits the load
-            b->vehicle->setSteeringValue(glm::radians(w->steerAngle), static_cast<int>(i));
-            b->vehicle->applyEngineForce(w->motorTorque / radius, static_cast<int>(i));
-            b->vehicle->setBrake(std::max(0.0f, w->brakeTorque) / radius, static_cast<int>(i));
+            const float steer = std::isfinite(w->steerAngle) ? w->steerAngle : 0.0f;
+            const float motor = std::isfinite(w->motorTorque) ? w->motorTorque : 0.0f;
+            b->vehicle->setSteeringValue(glm::radians(steer), static_cast<int>(i));
+            // The library drops a wheel's brake while it has any drive, so the two are weighed here:
+            // a brake at least as strong as the motor holds the wheel, a weaker one takes its share
+            // off the drive.
+            const float brake = std::isfinite(w->brakeTorque) ? std::max(0.0f, w->brakeTorque) : 0.0f;
+            const float drive = std::fabs(motor) <= brake ? 0.0f : std::copysign(std::fabs(motor) - brake, motor);
+            b->vehicle->applyEngineForce(drive / radius, static_cast<int>(i));
+            // The library takes the brake as the largest impulse per step: force times the step.
+            b->vehicle->setBrake(drive == 0 ? brake / radius * static_cast<float>(dt) : 0.0f, static_cast<int>(i));
         }
     }
 }
@@ -651,7 +680,8 @@ void PhysicsWorld::writeBack() {
     for (auto& [id, b] : bodies_) {
         RigidBody& c = *b->body;
         btRigidBody& rb = *b->rb;
-        c.velocity_ = vec(rb.getLinearVelocity());
+        // A wheeled body reports the velocity it travelled with in this step.
+        c.velocity_ = b->vehicle ? vec(static_cast<TrackedVehicle&>(*b->vehicle).travelled) : vec(rb.getLinearVelocity());
         c.angularVelocity_ = vec(rb.getAngularVelocity());
         if (b->key.kinematic) b->approach = c.velocity_;  // known only once the step has seen the move
         if (b->key.kinematic || !rb.isActive()) continue;
@@ -728,8 +758,10 @@ void PhysicsWorld::collectAndDeliver() {
             bool flip = false, trigger = false;
             if (!pairOf(a, b, flip, trigger)) continue;
             const PairKey key{a->id, b->id};
-            bool deep = contains(trigger ? overlaps_ : contacts_, key);
+            // Touching points first: they decide most pairs without a look-up.
+            bool deep = false;
             for (int j = 0; j < points && !deep; ++j) deep = m->getContactPoint(j).getDistance() <= 0;
+            if (!deep) deep = contains(trigger ? overlaps_ : contacts_, key);
             (trigger ? overlaps : contacts).push_back({key, Touch{&m->getContactPoint(0), flip, deep}});
             continue;
         }
@@ -781,12 +813,18 @@ void PhysicsWorld::collectAndDeliver() {
         }
         return e;
     };
-    for (auto& [k, t] : overlaps_)
-        if (!contains(overlaps, k)) events.push_back(event(Event::Exit, k, nullptr));
-    for (auto& [k, t] : overlaps)
-        if (!contains(overlaps_, k)) events.push_back(event(Event::Enter, k, &t));
-    for (auto& [k, t] : contacts)
-        if (!contains(contacts_, k)) events.push_back(event(Event::Collide, k, &t));
+    // Both lists of each kind are sorted by pair: one walk finds what ended and what began.
+    const auto missing = [](const std::vector<std::pair<PairKey, Touch>>& from, const std::vector<std::pair<PairKey, Touch>>& in,
+                            const auto& fn) {
+        auto it = in.begin();
+        for (auto& e : from) {
+            while (it != in.end() && it->first < e.first) ++it;
+            if (it == in.end() || it->first != e.first) fn(e);
+        }
+    };
+    missing(overlaps_, overlaps, [&](const auto& e) { events.push_back(event(Event::Exit, e.first, nullptr)); });
+    missing(overlaps, overlaps_, [&](const auto& e) { events.push_back(event(Event::Enter, e.first, &e.second)); });
+    missing(contacts, contacts_, [&](const auto& e) { events.push_back(event(Event::Collide, e.first, &e.second)); });
     std::swap(overlaps_, overlaps);
     std::swap(contacts_, contacts);
 
@@ -824,7 +862,7 @@ void PhysicsWorld::physicsStep(double dt) {
     stepping_ = true;
     syncVolumes();
     syncBodies();
-    if (!wheels_.empty() || hasVehicles_) syncWheels();
+    if (!wheels_.empty() || hasVehicles_) syncWheels(dt);
     if (!movers_.empty()) syncMovers();
     poseFixed();
     applyBodyInputs(dt);

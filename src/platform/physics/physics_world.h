@@ -135,7 +135,7 @@ private:
     void writeBack();
     void collectAndDeliver();
     BodyRec* findOwner(const SceneObject& o) const;
-    void syncWheels();
+    void syncWheels(double dt);
     void rebuildVehicle(BodyRec& b, const std::vector<uint64_t>& ids);
     void dropVehicle(BodyRec& b);
     void readWheels(double dt);
