@@ -2,10 +2,12 @@
 #include "vehicle/attachments.h"
 #include "vehicle/cabin.h"
 #include "vehicle/camera_orbit.h"
+#include "vehicle/car_controller.h"
 #include "vehicle/controls_panel.h"
 #include "vehicle/front_arm.h"
 #include "vehicle/front_bucket.h"
 #include "vehicle/front_lift.h"
+#include "vehicle/player_follower.h"
 #include "vehicle/rear_arm.h"
 #include "vehicle/rotate_camera.h"
 #include "vehicle/ticks.h"
@@ -22,6 +24,7 @@ void registerVehicleTypes(Registry& r) {
     r.component<WheelMover>("WheelMover");
     r.component<CameraOrbitEx>("CameraOrbitEx");
     r.component<RotateCamera>("RotateCamera");
+    r.component<PlayerFollower>("PlayerFollower");
 
     // Arms.
     r.component<RearArron>("RearArron");
@@ -29,6 +32,9 @@ void registerVehicleTypes(Registry& r) {
     r.component<FrontBucket>("FrontBucket");
     r.component<Ticks>("Ticks");
     r.component<FrontLift>("FrontLift");
+
+    // Driving.
+    r.component<CarControllerEX>("CarControllerEX");
 }
 
 }  // namespace bh
