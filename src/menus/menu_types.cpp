@@ -1,12 +1,23 @@
 // Registers the menu and progression types.
+#include "menus/level_selection.h"
+#include "menus/main_menu_ui.h"
 #include "menus/mode_selection.h"
+#include "menus/player_selection.h"
 #include "menus/rewarded_manager.h"
+#include "menus/ui_effects.h"
 
 namespace bh {
 
 void registerMenuTypes(Registry& r) {
     r.component<RewardedManager>("RewardedManager");
+    r.component<MainMenuUI>("MainMenuUI");
     r.component<ModeSelection>("ModeSelection");
+    r.component<LevelSelection>("LevelSelection");
+    r.record<PlayerProfile>("PlayerProfile");
+    r.component<PlayerSelection>("PlayerSelection");
+    r.component<Selected>("Selected");
+    r.component<UIAnimation>("UIAnimation");
+    r.component<CashActivate>("CashActivate");
 }
 
 }  // namespace bh

@@ -15,6 +15,15 @@ public:
     /// The scene that the level modes go on to.
     std::string NextScene = "LevelSelection";
 
+    /// Keeps the mode of the pressed mode button; the play button then moves on.
+    void ModeSelectionFunction(int ModeNum);
+    /// Level modes (1 to 3) go to NextScene, every other mode to the garage.
+    void PlayToNext();
+    /// Back to the main menu.
+    void Back();
+    /// Asks the reward manager for a rewarded video of reward kind `id`.
+    void PlayRewardedVideo(int id);
+
     static void describe(TypeBuilder<ModeSelection>& t);
 };
 

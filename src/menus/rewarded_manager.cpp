@@ -5,6 +5,7 @@
 
 #include "ads/max_mediation.h"
 #include "app/preferences.h"
+#include "menus/level_selection.h"
 #include "platform/tween.h"
 
 namespace bh {
@@ -96,10 +97,10 @@ void RewardedManager::ShowRewarded(int id) {
 void RewardedManager::OnRewardedVideoCompleted() {
     logLine("Complete Rewarded");
     if (index == 2) {
-        // The level selection screen opens the picked level; without that screen nothing is granted.
-        const TypeInfo* screenType = Registry::get().find("LevelSelection");
-        Component* screen = screenType ? engine().findComponent(*screenType) : nullptr;
-        if (!screen || !engine().runOperation(*screen, "RewardedInterstitial")) return;
+        // The level selection screen opens the picked level; without that screen, or when it opened
+        // nothing, nothing is granted and nothing is said.
+        LevelSelection* screen = LevelSelection::Instance.get();
+        if (!screen || !screen->RewardedInterstitial()) return;
         ShowAlert("Congratulations! Level Unlocked", 0);
         return;
     }

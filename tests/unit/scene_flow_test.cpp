@@ -83,6 +83,8 @@ TEST(SceneFlow, SplashAndLoadingWaitInGameTime) {
     EXPECT_TRUE(SimpleSceneFader::isSceneChanging);
     run.seconds(2.5);
     EXPECT_EQ(engine().activeSceneName(), "MainMenu");
+    EXPECT_EQ(engine().timeScale(), 1.0f);  // the main menu restores the normal clock
+    run.engine->setTimeScale(0.5f);         // the fade to the loading screen runs slowed again
 
     // The loading screen puts the time scale back to 1 itself and waits 9.5 s before the level.
     SimpleSceneFader::ChangeSceneWithFade("LoadingScene");

@@ -1,0 +1,61 @@
+#include "menus/main_menu_ui.h"
+
+#include "ads/max_mediation.h"
+#include "app/scene_fader.h"
+#include "menus/rewarded_manager.h"
+
+namespace bh {
+
+void MainMenuUI::onStart() {
+    srcBtnClick = object().addComponent<AudioSource>();
+    // A level left paused may have stopped the clock and the sound; the menu always runs.
+    engine().setAudioPaused(false);
+    engine().setTimeScale(1);
+}
+
+void MainMenuUI::PlaySound() {
+    // Before start there is no source yet; the button's own action must still happen.
+    if (!srcBtnClick) return;
+    srcBtnClick->clip = BtnClickClip;
+    srcBtnClick->play();
+}
+
+void MainMenuUI::Play() {
+    PlaySound();
+    SimpleSceneFader::ChangeSceneWithFade("ModeSelection");
+}
+
+void MainMenuUI::MoreFun() {
+    PlaySound();
+    if (MaxMediation* ads = MaxMediation::Instance()) ads->MoreFun();
+}
+
+void MainMenuUI::RateUS() {
+    PlaySound();
+    if (MaxMediation* ads = MaxMediation::Instance()) ads->RateUs();
+}
+
+void MainMenuUI::Privacy() {
+    // The configured host may be written with or without its closing slash.
+    std::string host = privacyURL;
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    engine().openAddress(host + "/Privacy.html");
+}
+
+void MainMenuUI::FreeCash() {
+    if (RewardedManager* rewards = RewardedManager::Instance()) rewards->ShowRewarded(0);
+}
+
+void MainMenuUI::describe(TypeBuilder<MainMenuUI>& t) {
+    t.field("BtnClickClip", &MainMenuUI::BtnClickClip);
+    t.field("srcBtnClick", &MainMenuUI::srcBtnClick);
+    t.field("privacyURL", &MainMenuUI::privacyURL);
+    t.op("Play", &MainMenuUI::Play);
+    t.op("PlaySound", &MainMenuUI::PlaySound);
+    t.op("MoreFun", &MainMenuUI::MoreFun);
+    t.op("RateUS", &MainMenuUI::RateUS);
+    t.op("Privacy", &MainMenuUI::Privacy);
+    t.op("FreeCash", &MainMenuUI::FreeCash);
+}
+
+}  // namespace bh
