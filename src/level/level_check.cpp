@@ -1,0 +1,140 @@
+#include "level/level_check.h"
+
+#include <functional>
+#include <memory>
+
+#include "level/level_setup.h"
+#include "menus/level_selection.h"
+#include "menus/player_selection.h"
+
+namespace bh {
+
+namespace {
+
+constexpr const char* kLevelScene = "GamePlay";
+constexpr const char* kSelectionScene = "LevelSelection";
+constexpr const char* kGarageScene = "PlayerSelection";
+
+using Roots = std::vector<std::unique_ptr<SceneObject>>;
+
+void forEach(const Roots& roots, const std::function<void(SceneObject&)>& fn) {
+    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+        fn(o);
+        for (size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
+    };
+    for (auto& r : roots) walk(*r);
+}
+
+std::string where(const char* scene, const SceneObject& o, const std::string& what) {
+    return std::string("content/scenes/") + scene + ".json: " + o.path() + ": " + what;
+}
+
+/// The scene's objects, or nothing when the scene is missing or broken: the file check reports that.
+Roots tryBuild(Content& content, const char* scene) {
+    try {
+        return content.buildScene(scene);
+    } catch (const ContentError&) {
+        return {};
+    }
+}
+
+template <class T>
+int unsetEntries(const std::vector<Ref<T>>& list) {
+    int n = 0;
+    for (auto& r : list)
+        if (!r) ++n;
+    return n;
+}
+
+template <class T>
+void checkList(std::vector<std::string>& errors, const SceneObject& o, const std::string& name,
+               const std::vector<T>& list, size_t levels) {
+    if (list.size() != levels)
+        errors.push_back(where(kLevelScene, o,
+                               name + " has " + std::to_string(list.size()) + " entries, one per level needs " +
+                                   std::to_string(levels)));
+    if constexpr (requires { unsetEntries(list); })
+        if (int n = unsetEntries(list); n > 0)
+            errors.push_back(where(kLevelScene, o, name + " has " + std::to_string(n) + " unset entries"));
+}
+
+}  // namespace
+
+std::vector<std::string> checkLevelLists(Content& content) {
+    std::vector<std::string> errors;
+    Roots level = tryBuild(content, kLevelScene);
+    if (level.empty()) return errors;
+
+    int setups = 0;
+    size_t levels = 0, vehicles = 0;
+    forEach(level, [&](SceneObject& o) {
+        LevelManager* setup = o.getComponent<LevelManager>();
+        if (!setup) return;
+        if (++setups > 1) {
+            errors.push_back(where(kLevelScene, o, "a second LevelManager; the scene has one level set-up"));
+            return;
+        }
+        if (setup->levelsClass.empty()) {
+            errors.push_back(where(kLevelScene, o, "LevelManager.levelsClass is empty; its first entry holds the levels"));
+            return;
+        }
+        const LevelsClass& lists = setup->levelsClass[0];
+        levels = lists.Levels.size();
+        if (levels == 0) errors.push_back(where(kLevelScene, o, "LevelManager.levelsClass[0].Levels is empty"));
+        checkList(errors, o, "LevelManager.levelsClass[0].Levels", lists.Levels, levels);
+        checkList(errors, o, "LevelManager.levelsClass[0].Instructions", lists.Instructions, levels);
+        checkList(errors, o, "LevelManager.levelsClass[0].PlayerSpawn", lists.PlayerSpawn, levels);
+        checkList(errors, o, "LevelManager.toolButton", setup->toolButton, levels);
+        vehicles = setup->playerBody.size();
+        if (setup->playerBody.empty() || unsetEntries(setup->playerBody) > 0)
+            errors.push_back(where(kLevelScene, o, "LevelManager.playerBody needs one set entry per vehicle"));
+        if (const FreeMode* free = o.getComponent<FreeMode>()) {
+            if (free->players.size() != setup->playerBody.size() || unsetEntries(free->players) > 0)
+                errors.push_back(where(kLevelScene, o,
+                                       "FreeMode.players has " + std::to_string(free->players.size()) +
+                                           " entries, LevelManager.playerBody " +
+                                           std::to_string(setup->playerBody.size()) + "; one set entry per vehicle"));
+            if (free->spawnPoints.empty() || unsetEntries(free->spawnPoints) > 0)
+                errors.push_back(where(kLevelScene, o, "FreeMode.spawnPoints needs at least one set entry"));
+        }
+    });
+    if (setups == 0) {
+        errors.push_back(std::string("content/scenes/") + kLevelScene + ".json: no LevelManager; the level scene needs one");
+        return errors;
+    }
+    if (levels == 0) return errors;
+
+    // The level selection screen holds one button per level, in its button list and in each level
+    // mode's own list where the content gives one.
+    Roots screen = tryBuild(content, kSelectionScene);
+    forEach(screen, [&](SceneObject& o) {
+        const LevelSelection* selection = o.getComponent<LevelSelection>();
+        if (!selection) return;
+        std::vector<std::pair<std::string, size_t>> lists{{"LevelSelection.levels", selection->levels.size()}};
+        for (size_t m = 0; m < selection->modeLevels.size(); ++m)
+            lists.emplace_back("LevelSelection.modeLevels[" + std::to_string(m) + "]", selection->modeLevels[m].size());
+        bool any = false;
+        for (auto& [name, count] : lists) {
+            if (count == 0) continue;
+            any = true;
+            if (count != levels)
+                errors.push_back(where(kSelectionScene, o,
+                                       name + " has " + std::to_string(count) + " buttons, the level scene " +
+                                           std::to_string(levels) + " levels"));
+        }
+        if (!any) errors.push_back(where(kSelectionScene, o, "LevelSelection has no level buttons"));
+    });
+
+    // The garage offers the vehicles that the level scene switches on by the stored vehicle index.
+    Roots garage = tryBuild(content, kGarageScene);
+    forEach(garage, [&](SceneObject& o) {
+        const PlayerSelection* shop = o.getComponent<PlayerSelection>();
+        if (!shop || shop->playersData.size() == vehicles) return;
+        errors.push_back(where(kGarageScene, o,
+                               "PlayerSelection.playersData has " + std::to_string(shop->playersData.size()) +
+                                   " vehicles, the level scene's vehicle list " + std::to_string(vehicles)));
+    });
+    return errors;
+}
+
+}  // namespace bh
