@@ -9,12 +9,14 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/vehicle_physics.h"
+#include "step_ratio.h"
 
 namespace {
 
@@ -63,29 +65,8 @@ void DrivingYardStep(benchmark::State& state) {
         for (bh::VehicleController* c : controllers) c->onPhysicsStep();
         physics.physicsStep(bh::Engine::kPhysicsStep);
     };
-    double ours = 0, library = 0;
-    int64_t steps = 0;
-    for (auto _ : state) {
-        if (awake && steps % 50 == 0)
-            for (bh::RigidBody* b : crates) b->setVelocity(bh::Vec3(0, 2, 0.5f));
-        // Alternating which goes first keeps either from running on the other's warm caches.
-        const bool oursFirst = steps % 2 == 0;
-        const auto t0 = Clock::now();
-        if (oursFirst) ourStep();
-        else physics.dynamicsWorld().stepSimulation(btScalar(bh::Engine::kPhysicsStep), 0);
-        const auto t1 = Clock::now();
-        if (oursFirst) physics.dynamicsWorld().stepSimulation(btScalar(bh::Engine::kPhysicsStep), 0);
-        else ourStep();
-        const auto t2 = Clock::now();
-        const double first = std::chrono::duration<double, std::micro>(t1 - t0).count();
-        const double second = std::chrono::duration<double, std::micro>(t2 - t1).count();
-        ours += oursFirst ? first : second;
-        library += oursFirst ? second : first;
-        ++steps;
-    }
-    state.counters["us_per_step"] = ours / double(steps);
-    state.counters["library_us_per_step"] = library / double(steps);
-    state.counters["ratio"] = library > 0 ? ours / library : 0;
+    bhbench::measureStepRatio(state, physics, ourStep,
+                              awake ? std::function<void()>([&] { bhbench::kickAll(crates); }) : std::function<void()>());
     state.counters["bodies"] = double(physics.dynamicsWorld().getNumCollisionObjects());
 }
 BENCHMARK(DrivingYardStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

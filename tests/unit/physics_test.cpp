@@ -59,6 +59,16 @@ std::string body(const std::string& fields = "") {
 }
 const std::string kFloor = obj("Floor", vec(0, -0.5f, 0), boxVol("[40, 1, 40]") + "," + probe("floor"));
 
+/// "/Car": an 800 kg box body on four wheels "W0".."W3" (0.4 m, defaults), above the floor.
+std::string fourWheelCar() {
+    std::string wheels;
+    for (int i = 0; i < 4; ++i) {
+        const float x = i % 2 ? 0.9f : -0.9f, z = i < 2 ? 1.5f : -1.5f;
+        wheels += std::string(i ? "," : "") + obj("W" + std::to_string(i), vec(x, -0.25f, z), R"({"type": "WheelVolume"})");
+    }
+    return obj("Car", vec(0, 1.5f, 0), boxVol("[2, 0.5, 4]") + "," + body(R"("mass": 800)"), R"("children": [)" + wheels + "]");
+}
+
 class PhysicsTest : public bhtest::EngineTest {
 protected:
     void SetUp() override {
@@ -197,6 +207,30 @@ TEST_F(PhysicsTest, SettingTheTransformMovesAMovingBody) {
     EXPECT_NEAR(pos("/Box").x, 8, 0.01f);  // it keeps its velocity: it may settle a little
     EXPECT_NEAR(pos("/Box").z, 2, 0.01f);
     EXPECT_NEAR(pos("/Box").y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsTest, ObjectsAtRestSeeChangesMadeHigherUpTheirChain) {
+    // What volumes and bodies at rest took from their transforms is kept between steps; a parent
+    // moved or scaled by script must still reach them at the next step.
+    const auto under = [](const std::string& parent, const std::string& pos, const std::string& child) {
+        return obj(parent, pos, "", R"("children": [)" + child + "]");
+    };
+    run(kFloor + "," + under("Rig", vec(0, 0, 0), obj("Crate", vec(0, 0.5f, 0), boxVol() + "," + body())) + "," +
+        under("Arm", vec(10, 0, 0), obj("Zone", vec(0, 1, 0), boxVol("[2, 2, 2]", true) + "," + probe("zone"))) + "," +
+        under("Plinth", vec(-6, 0, 0), obj("Pad", vec(0, 0.5f, 0), boxVol("[1, 1, 1]", true) + "," + probe("pad"))) + "," +
+        obj("Top", vec(-6, 0.5f, 2), boxVol() + "," + body()));
+    frames(120);  // everything at rest
+    ASSERT_TRUE(callsOf("zone").empty());
+    object("/Arm").transform().setPosition(bh::Vec3(0, 0, 0));  // the trigger's parent moves onto the crate
+    frames(3);
+    EXPECT_EQ(callsOf("zone"), (Calls{"enter:Crate"}));
+    object("/Rig").transform().setPosition(bh::Vec3(4, 0, 0));  // the body's parent takes it away
+    frames(3);
+    EXPECT_EQ(callsOf("zone"), (Calls{"enter:Crate", "exit:Crate"}));
+    EXPECT_NEAR(pos("/Rig/Crate").x, 4, 0.01f);
+    object("/Plinth").transform().setLocalScale(bh::Vec3(1, 1, 5));  // the pad grows to reach the box
+    frames(3);
+    EXPECT_EQ(callsOf("pad"), (Calls{"enter:Top"}));
 }
 
 // ---- triggers ----
@@ -358,13 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- wheels ----
 
 TEST_F(PhysicsTest, WheelsCarryDriveSteerAndBrakeTheBody) {
-    std::string wheels;
-    for (int i = 0; i < 4; ++i) {
-        const float x = i % 2 ? 0.9f : -0.9f, z = i < 2 ? 1.5f : -1.5f;
-        wheels += std::string(i ? "," : "") + obj("W" + std::to_string(i), vec(x, -0.25f, z), R"({"type": "WheelVolume"})");
-    }
-    run(kFloor + "," + obj("Car", vec(0, 1.5f, 0), boxVol("[2, 0.5, 4]") + "," + body(R"("mass": 800)"),
-                           R"("children": [)" + wheels + "]"));
+    run(kFloor + "," + fourWheelCar());
     const auto wheel = [this](int i) -> bh::WheelVolume& { return comp<bh::WheelVolume>("/Car/W" + std::to_string(i)); };
     frames(150);
     // Resting on its springs, above the floor, its body clear of the ground.
@@ -404,13 +432,7 @@ TEST_F(PhysicsTest, WheelsCarryDriveSteerAndBrakeTheBody) {
 
 TEST_F(PhysicsTest, WheeledBodyReportsItsSpeedAndBrakesByForce) {
     // 800 kg on four wheels of 0.4 m: 100 N·m on each wheel is 1000 N in all, 1.25 m/s² of braking.
-    std::string wheels;
-    for (int i = 0; i < 4; ++i) {
-        const float x = i % 2 ? 0.9f : -0.9f, z = i < 2 ? 1.5f : -1.5f;
-        wheels += std::string(i ? "," : "") + obj("W" + std::to_string(i), vec(x, -0.25f, z), R"({"type": "WheelVolume"})");
-    }
-    run(kFloor + "," + obj("Car", vec(0, 1.5f, 0), boxVol("[2, 0.5, 4]") + "," + body(R"("mass": 800)"),
-                           R"("children": [)" + wheels + "]"));
+    run(kFloor + "," + fourWheelCar());
     frames(150);
     // Resting on its springs it reports no speed (not the springs' push for the next step).
     EXPECT_LT(glm::length(rb("/Car").velocity()), 0.02f);

@@ -11,13 +11,27 @@ namespace bh {
 
 void Transform::setLocalRotation(const Quat& q) {
     const float len = glm::length(q);
-    localRotation_ = len > 1e-12f ? q / len : Quat(1, 0, 0, 0);
+    const Quat r = len > 1e-12f ? q / len : Quat(1, 0, 0, 0);
+    if (std::memcmp(&r, &localRotation_, sizeof r) == 0) return;  // unchanged: keeps the stamp
+    localRotation_ = r;
+    posed();
+}
+
+bool Transform::worldValid(uint64_t at) const {
+    if (at == 0) return false;
+    if (lastPose_ <= at) return true;  // nothing moved anywhere since
+    for (const SceneObject* o = owner_; o; o = o->parent())
+        if (o->transform().poseStamp_ > at) return false;
+    return true;
 }
 
 Mat4 Transform::localToWorld() const {
+    if (worldValid(worldMatrixAt_)) return worldMatrix_;
     Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                  glm::scale(Mat4(1.0f), localScale_);
-    if (SceneObject* p = owner_->parent()) return p->transform().localToWorld() * local;
+    if (SceneObject* p = owner_->parent()) local = p->transform().localToWorld() * local;
+    worldMatrix_ = local;
+    worldMatrixAt_ = stampCounter_;
     return local;
 }
 
@@ -27,13 +41,17 @@ Vec3 Transform::position() const {
 }
 
 void Transform::setPosition(const Vec3& world) {
-    if (SceneObject* p = owner_->parent()) localPosition_ = p->transform().inverseTransformPoint(world);
-    else localPosition_ = world;
+    if (SceneObject* p = owner_->parent()) setLocalPosition(p->transform().inverseTransformPoint(world));
+    else setLocalPosition(world);
 }
 
 Quat Transform::rotation() const {
-    if (SceneObject* p = owner_->parent()) return glm::normalize(p->transform().rotation() * localRotation_);
-    return localRotation_;
+    SceneObject* p = owner_->parent();
+    if (!p) return localRotation_;
+    if (worldValid(worldRotationAt_)) return worldRotation_;
+    worldRotation_ = glm::normalize(p->transform().rotation() * localRotation_);
+    worldRotationAt_ = stampCounter_;
+    return worldRotation_;
 }
 
 void Transform::setRotation(const Quat& world) {
@@ -101,6 +119,7 @@ void SceneObject::setActive(bool active) {
     if (active_ == active) return;
     const bool was = activeInTree();
     active_ = active;
+    transform_.restructured();
     if (live() && Engine::exists()) Engine::get().activationChanged(*this, was);
 }
 
@@ -139,6 +158,7 @@ int SceneObject::siblingIndex() const {
 
 void SceneObject::attachChild(std::unique_ptr<SceneObject> c, int index) {
     c->parent_ = this;
+    c->transform_.restructured();
     if (index < 0 || static_cast<size_t>(index) >= children_.size()) children_.push_back(std::move(c));
     else children_.insert(children_.begin() + index, std::move(c));
 }
@@ -174,6 +194,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
         persistent_ = wasKept;
         Engine::get().addRoot(std::move(self), wasKept);
     }
+    transform_.restructured();  // a new chain up to the root
     if (keepWorld) {
         transform_.setPosition(pos);
         transform_.setRotation(rot);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,11 +32,19 @@ public:
     SceneObject& object() const { return *owner_; }
 
     const Vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalPosition(const Vec3& p) {
+        if (std::memcmp(&p, &localPosition_, sizeof p) == 0) return;
+        localPosition_ = p;
+        posed();
+    }
     const Quat& localRotation() const { return localRotation_; }
     void setLocalRotation(const Quat& q);
     const Vec3& localScale() const { return localScale_; }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalScale(const Vec3& s) {
+        if (std::memcmp(&s, &localScale_, sizeof s) == 0) return;
+        localScale_ = s;
+        restructured();
+    }
 
     /// Local Euler angles in degrees, each in [0, 360) (Ry * Rx * Rz).
     Vec3 localEuler() const { return eulerFromQuat(localRotation_); }
@@ -74,8 +83,42 @@ public:
     void rotateLocal(const Vec3& axis, float degrees);
     void translate(const Vec3& worldDelta) { setPosition(position() + worldDelta); }
 
+    // Change stamps, so that values derived from the chain of transforms up to the root (world
+    // poses, scales, the body a volume belongs to) can be cached. Each change takes the next value
+    // of one counter shared by all transforms. A value derived when stampNow() read T is still
+    // valid while every transform from the object up to its root has a stamp <= T, which holds
+    // for every chain while the last change anywhere is <= T.
+    /// Last change of the local position, rotation or scale, or of the parent.
+    uint64_t poseStamp() const { return poseStamp_; }
+    /// Last change of the local scale or the parent, or of the object's active flag.
+    uint64_t structureStamp() const { return structureStamp_; }
+    /// The counter's current value.
+    static uint64_t stampNow() { return stampCounter_; }
+    /// The latest poseStamp / structureStamp of any transform (a new transform joins a chain only
+    /// by a change of parent, so its own first stamp does not count here).
+    static uint64_t lastPoseChange() { return lastPose_; }
+    static uint64_t lastStructureChange() { return lastStructure_; }
+
 private:
+    friend class SceneObject;
+    void posed() { poseStamp_ = lastPose_ = ++stampCounter_; }
+    void restructured() { poseStamp_ = structureStamp_ = lastPose_ = lastStructure_ = ++stampCounter_; }
+    // Whether a world value taken at stamp `at` still holds (see the stamps above).
+    bool worldValid(uint64_t at) const;
+
+    // The game runs on one thread.
+    inline static uint64_t stampCounter_ = 0;
+    inline static uint64_t lastPose_ = 0;
+    inline static uint64_t lastStructure_ = 0;
     SceneObject* owner_;
+    uint64_t poseStamp_ = ++stampCounter_;  // a new transform counts as changed
+    uint64_t structureStamp_ = poseStamp_;
+    // The last world matrix and rotation worked out, with the stamps they were taken at (0: none),
+    // so that objects sharing a chain, or read again while it is unchanged, do not redo it.
+    mutable Mat4 worldMatrix_{1.0f};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable uint64_t worldMatrixAt_ = 0;
+    mutable uint64_t worldRotationAt_ = 0;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};

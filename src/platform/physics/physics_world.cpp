@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 
 #include "platform/engine/render.h"
 
@@ -29,11 +31,66 @@ bool near(const btTransform& a, const btTransform& b) {
 
 enum ShapeKind { kNone = 0, kBox, kSphere, kCapsule, kCylinder };
 
+// Whether no transform from `o` up to its root changed since stamp `t` (0: unknown, counts as
+// changed): any local value or parent when `pose`, else the scale, the parent or the active flag.
+bool unchangedSince(const SceneObject& o, uint64_t t, bool pose) {
+    if (t == 0) return false;
+    if ((pose ? Transform::lastPoseChange() : Transform::lastStructureChange()) <= t) return true;  // nothing anywhere
+    for (const SceneObject* p = &o; p; p = p->parent()) {
+        const Transform& tr = p->transform();
+        if ((pose ? tr.poseStamp() : tr.structureStamp()) > t) return false;
+    }
+    return true;
+}
+
+bool sameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The stamp a body's written pose holds from: the pose read back then equals it while its chain is
+// unchanged. A broken (NaN) pose never equals itself, so it is compared every step.
+template <class Body>
+uint64_t written(const Body& b) {
+    return b.writtenPos == b.writtenPos && b.writtenRot == b.writtenRot ? Transform::stampNow() : 0;
+}
+
 }  // namespace
+
+// The library's dispatcher, telling the world which objects the narrow phase looks at and when
+// manifolds are made, released or emptied. A manifold changes only then, so one of two objects
+// that were not active in any pair looked at holds the same points as at the last collect.
+class PhysicsWorld::Dispatcher final : public btCollisionDispatcher {
+public:
+    Dispatcher(btCollisionConfiguration* config, PhysicsWorld& world) : btCollisionDispatcher(config), world_(world) {}
+
+    // A pair is looked at only when one of its objects is active: marking the active ones marks
+    // every object whose manifolds may change, and leaves sleeping neighbours of a busy trigger alone.
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        const bool needs = btCollisionDispatcher::needsCollision(a, b);
+        if (needs) {
+            if (a->isActive()) world_.touch(a);
+            if (b->isActive()) world_.touch(b);
+        }
+        return needs;
+    }
+    btPersistentManifold* getNewManifold(const btCollisionObject* a, const btCollisionObject* b) override {
+        ++world_.manifoldChanges_;
+        return btCollisionDispatcher::getNewManifold(a, b);
+    }
+    void releaseManifold(btPersistentManifold* m) override {
+        ++world_.manifoldChanges_;
+        btCollisionDispatcher::releaseManifold(m);
+    }
+    void clearManifold(btPersistentManifold* m) override {
+        ++world_.manifoldChanges_;
+        btCollisionDispatcher::clearManifold(m);
+    }
+
+private:
+    PhysicsWorld& world_;
+};
 
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    dispatcher_ = std::make_unique<Dispatcher>(config_.get(), *this);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
@@ -58,6 +115,7 @@ void PhysicsWorld::add(Volume& v) {
     rec->volume = Ref<Volume>(&v);
     rec->id = nextId_++;
     volumeByPtr_[&v] = rec.get();
+    volumeList_.push_back(rec.get());  // the largest id so far: the list stays in id order
     volumes_[rec->id] = std::move(rec);
 }
 
@@ -69,6 +127,7 @@ void PhysicsWorld::remove(Volume& v) {
     unplaceVolume(*r);
     dropPairsOf(id);
     volumeByPtr_.erase(it);
+    std::erase(volumeList_, r);
     volumes_.erase(id);
 }
 
@@ -80,6 +139,8 @@ void PhysicsWorld::add(RigidBody& b) {
     rec->object = &b.object();
     bodyByPtr_[&b] = rec.get();
     objectBodies_.try_emplace(rec->object, rec.get());
+    ++ownersEpoch_;
+    bodyList_.push_back(rec.get());
     bodies_[rec->id] = std::move(rec);
 }
 
@@ -93,10 +154,12 @@ void PhysicsWorld::remove(RigidBody& b) {
     removeBodyFromWorld(*rec);
     bodyByPtr_.erase(it);
     forgetBody(*rec);
+    std::erase(bodyList_, rec);
     bodies_.erase(rec->id);
 }
 
 void PhysicsWorld::forgetBody(BodyRec& rec) {
+    ++ownersEpoch_;
     auto it = objectBodies_.find(rec.object);
     if (it == objectBodies_.end() || it->second != &rec) return;
     objectBodies_.erase(it);
@@ -112,7 +175,7 @@ void PhysicsWorld::add(WheelVolume& w) {
     if (wheelByPtr_.count(&w)) return;
     const uint64_t id = nextId_++;
     wheelByPtr_[&w] = id;
-    wheels_[id] = Ref<WheelVolume>(&w);
+    wheels_[id].wheel = Ref<WheelVolume>(&w);
 }
 
 void PhysicsWorld::remove(WheelVolume& w) {
@@ -140,6 +203,7 @@ void PhysicsWorld::remove(CharacterMover& m) {
 }
 
 void PhysicsWorld::dropPairsOf(uint64_t id) {
+    ++placementEpoch_;  // what manifolds remember of the last lists is stale
     for (auto* m : {&overlaps_, &contacts_})
         std::erase_if(*m, [id](const auto& e) { return e.first.first == id || e.first.second == id; });
 }
@@ -164,6 +228,15 @@ btTransform PhysicsWorld::bodyPose(BodyRec& b) const {
     return btTransform(bt(rot), bt(t.position() + rot * b.comLocal));
 }
 
+const btTransform& PhysicsWorld::cachedBodyPose(BodyRec& b) {
+    // Taken again only when a transform up the body's chain changed (comLocal changes only in rebuildBody).
+    if (!unchangedSince(b.body->object(), b.poseTime, true)) {
+        b.pose = bodyPose(b);
+        b.poseTime = Transform::stampNow();
+    }
+    return b.pose;
+}
+
 namespace {
 
 // The shape a volume asks for at its object's current scale.
@@ -172,8 +245,8 @@ struct ShapeWanted {
     Vec3 dims{0, 0, 0};  // box: full size; sphere: radius; capsule: radius, height; cylinder: half sizes
 };
 
-ShapeWanted shapeWanted(const Volume& v) {
-    const Vec3 s = glm::abs(v.transform().worldScale());
+// `s`: the absolute world scale of the volume's object.
+ShapeWanted shapeWanted(const Volume& v, const Vec3& s) {
     const std::type_info& type = typeid(v);  // the shaped volumes are final types
     if (type == typeid(BoxVolume)) {
         const Vec3& d = static_cast<const BoxVolume&>(v).size;
@@ -212,8 +285,10 @@ std::unique_ptr<btCollisionShape> makeShape(int kind, const Vec3& d) {
 }  // namespace
 
 void PhysicsWorld::placeVolume(VolumeRec& r, BodyRec* owner) {
+    ++placementEpoch_;
     r.owner = owner;
     r.placed = true;
+    r.poseTime = 0;
     r.shape = makeShape(r.key.kind, r.key.dims);
     if (owner && !r.key.trigger) {
         owner->solids.push_back(&r);
@@ -239,6 +314,8 @@ void PhysicsWorld::placeVolume(VolumeRec& r, BodyRec* owner) {
 
 void PhysicsWorld::unplaceVolume(VolumeRec& r) {
     if (!r.placed) return;
+    ++placementEpoch_;
+    r.poseTime = 0;
     if (r.object) {
         world_->removeCollisionObject(r.object.get());
         r.object.reset();
@@ -255,14 +332,22 @@ void PhysicsWorld::unplaceVolume(VolumeRec& r) {
 
 void PhysicsWorld::syncVolumes() {
     std::vector<uint64_t> gone;
-    for (auto& [id, r] : volumes_) {
+    for (VolumeRec* r : volumeList_) {
         Volume* v = r->volume.get();
         if (!v) {
-            gone.push_back(id);
+            gone.push_back(r->id);
             continue;
         }
-        BodyRec* owner = findOwner(v->object());
-        const ShapeWanted wanted = shapeWanted(*v);
+        // The owner and the scale come from the chain of transforms: taken again only when it or
+        // the bodies changed.
+        if (r->ownersEpoch != ownersEpoch_ || !unchangedSince(v->object(), r->shapeTime, false)) {
+            r->found = findOwner(v->object());
+            r->scale = glm::abs(v->transform().worldScale());
+            r->shapeTime = Transform::stampNow();
+            r->ownersEpoch = ownersEpoch_;
+        }
+        BodyRec* owner = r->found;
+        const ShapeWanted wanted = shapeWanted(*v, r->scale);
         const ShapeKey key{wanted.kind, wanted.dims, v->center, v->isTrigger};
         if (r->placed && owner == r->owner && key == r->key) continue;
         unplaceVolume(*r);
@@ -273,6 +358,7 @@ void PhysicsWorld::syncVolumes() {
         unplaceVolume(*volumes_[id]);
         dropPairsOf(id);
         std::erase_if(volumeByPtr_, [id](const auto& e) { return e.second->id == id; });
+        std::erase(volumeList_, volumes_[id].get());
         volumes_.erase(id);
     }
 }
@@ -280,6 +366,7 @@ void PhysicsWorld::syncVolumes() {
 // ---- bodies ----
 
 void PhysicsWorld::removeBodyFromWorld(BodyRec& b) {
+    ++placementEpoch_;
     dropVehicle(b);
     if (b.rb && b.inWorld) world_->removeRigidBody(b.rb.get());
     b.inWorld = false;
@@ -294,16 +381,21 @@ btTransform PhysicsWorld::localPose(BodyRec& b, VolumeRec& r, const btTransform&
 }
 
 void PhysicsWorld::rebuildBody(BodyRec& b) {
+    ++placementEpoch_;
     removeBodyFromWorld(b);
     RigidBody& c = *b.body;
     b.comLocal = c.centerOfMass * c.transform().worldScale();
     const btTransform pose = bodyPose(b);
+    b.pose = pose;
+    b.poseTime = Transform::stampNow();
     const btTransform toBody = pose.inverse();
     auto compound = std::make_unique<btCompoundShape>();
     b.hasParts = false;
     for (VolumeRec* r : b.solids) {
         b.hasParts = b.hasParts || &r->volume->object() != &c.object();
         r->local = localPose(b, *r, toBody);
+        r->poseTime = near(r->local, r->local) ? Transform::stampNow() : 0;  // a broken pose is looked at again
+        r->poseCenter = r->volume->center;
         compound->addChildShape(r->local, r->shape.get());
     }
     btCollisionShape* shape = b.solids.empty() ? static_cast<btCollisionShape*>(&empty_) : compound.get();
@@ -320,6 +412,7 @@ void PhysicsWorld::rebuildBody(BodyRec& b) {
     const Transform& t = c.transform();
     b.writtenPos = t.position();
     b.writtenRot = t.rotation();
+    b.writtenTime = written(b);
     const int all = btBroadphaseProxy::AllFilter;
     world_->addRigidBody(b.rb.get(), b.key.kinematic ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::DefaultFilter, all);
     if (!b.key.gravity) b.rb->setGravity(btVector3(0, 0, 0));
@@ -354,10 +447,10 @@ void PhysicsWorld::configureBody(BodyRec& b) {
 
 void PhysicsWorld::syncBodies() {
     std::vector<uint64_t> gone;
-    for (auto& [id, b] : bodies_) {
+    for (BodyRec* b : bodyList_) {
         RigidBody* c = b->body.get();
         if (!c) {
-            gone.push_back(id);
+            gone.push_back(b->id);
             continue;
         }
         const float mass = std::isfinite(c->mass) ? std::max(c->mass, 0.001f) : 1.0f;
@@ -371,19 +464,30 @@ void PhysicsWorld::syncBodies() {
             continue;
         }
         const Transform& t = c->transform();
-        const bool teleported = !b->key.kinematic && (t.position() != b->writtenPos || t.rotation() != b->writtenRot);
+        // Nothing up the body's chain changed since its pose was written: it reads back the same.
+        const bool teleported = !b->key.kinematic && !unchangedSince(c->object(), b->writtenTime, true) &&
+                                (t.position() != b->writtenPos || t.rotation() != b->writtenRot);
         if (!b->key.kinematic && !teleported && !b->hasParts) continue;  // nothing to take from the scene
-        const btTransform pose = bodyPose(*b);
+        const btTransform pose = cachedBodyPose(*b);
         // Children moved by their transforms (a tool on an arm) move their part of the shape.
         if (b->hasParts) {
             const btTransform toBody = pose.inverse();
             bool moved = false;
             for (size_t i = 0; i < b->solids.size(); ++i) {
                 VolumeRec* r = b->solids[i];
-                if (&r->volume->object() == &c->object()) continue;  // fixed offset, see localPose
+                const Volume& v = *r->volume;
+                if (&v.object() == &c->object()) continue;  // fixed offset, see localPose
+                // A part whose chain (the body's included) is unchanged gives the same local pose,
+                // which was found near the kept one when it was taken.
+                if (unchangedSince(v.object(), r->poseTime, true) && sameBits(v.center, r->poseCenter)) continue;
                 const btTransform local = localPose(*b, *r, toBody);
-                if (near(local, r->local)) continue;
+                r->poseCenter = v.center;
+                if (near(local, r->local)) {
+                    r->poseTime = Transform::stampNow();
+                    continue;
+                }
                 r->local = local;
+                r->poseTime = near(local, local) ? Transform::stampNow() : 0;
                 b->compound->updateChildTransform(static_cast<int>(i), local, false);
                 moved = true;
             }
@@ -402,6 +506,7 @@ void PhysicsWorld::syncBodies() {
             b->rb->activate(true);
             b->writtenPos = t.position();
             b->writtenRot = t.rotation();
+            b->writtenTime = written(*b);
         }
     }
     for (uint64_t id : gone) {
@@ -410,6 +515,7 @@ void PhysicsWorld::syncBodies() {
         removeBodyFromWorld(*bodies_[id]);
         std::erase_if(bodyByPtr_, [id](const auto& e) { return e.second->id == id; });
         forgetBody(*bodies_[id]);
+        std::erase(bodyList_, bodies_[id].get());
         bodies_.erase(id);
     }
     retired_.clear();
@@ -475,7 +581,7 @@ void PhysicsWorld::dropVehicle(BodyRec& b) {
     // Wheels left without a vehicle report nothing until they are part of one again.
     for (uint64_t id : b.wheelIds)
         if (auto it = wheels_.find(id); it != wheels_.end())
-            if (WheelVolume* w = it->second.get()) {
+            if (WheelVolume* w = it->second.wheel.get()) {
                 w->grounded_ = false;
                 w->rpm_ = 0;
             }
@@ -500,20 +606,25 @@ void PhysicsWorld::rebuildVehicle(BodyRec& b, const std::vector<uint64_t>& ids) 
 
 void PhysicsWorld::syncWheels(double dt) {
     hasVehicles_ = false;
-    std::unordered_map<BodyRec*, std::vector<uint64_t>> wanted;
-    for (auto& [id, ref] : wheels_)
-        if (WheelVolume* w = ref.get())
-            if (BodyRec* owner = findOwner(w->object()); owner && !owner->key.kinematic) wanted[owner].push_back(id);
-    const std::vector<uint64_t> none;
-    for (auto& [bid, b] : bodies_) {
-        auto it = wanted.find(b.get());
-        const std::vector<uint64_t>& ids = it == wanted.end() ? none : it->second;
+    for (BodyRec* b : bodyList_) b->wheelsWanted.clear();
+    for (auto& [id, rec] : wheels_)
+        if (WheelVolume* w = rec.wheel.get()) {
+            // The owner is looked up again only when the wheel's chain or the bodies changed.
+            if (rec.ownersEpoch != ownersEpoch_ || !unchangedSince(w->object(), rec.shapeTime, false)) {
+                rec.found = findOwner(w->object());
+                rec.shapeTime = Transform::stampNow();
+                rec.ownersEpoch = ownersEpoch_;
+            }
+            if (BodyRec* owner = rec.found; owner && !owner->key.kinematic) owner->wheelsWanted.push_back(id);
+        }
+    for (BodyRec* b : bodyList_) {
+        const std::vector<uint64_t>& ids = b->wheelsWanted;
         if (ids != b->wheelIds) rebuildVehicle(*b, ids);
         if (!b->vehicle) continue;
         hasVehicles_ = true;
-        const btTransform toBody = bodyPose(*b).inverse();
+        const btTransform toBody = cachedBodyPose(*b).inverse();
         for (size_t i = 0; i < ids.size(); ++i) {
-            const WheelVolume* w = wheels_.at(ids[i]).get();
+            const WheelVolume* w = wheels_.at(ids[i]).wheel.get();
             btWheelInfo& info = b->vehicle->getWheelInfo(static_cast<int>(i));
             const float radius = size(w->radius);
             const float travel = std::isfinite(w->suspensionDistance) ? std::max(0.0f, w->suspensionDistance) : 0.0f;
@@ -541,10 +652,11 @@ void PhysicsWorld::syncWheels(double dt) {
 }
 
 void PhysicsWorld::readWheels(double dt) {
-    for (auto& [bid, b] : bodies_) {
+    if (!hasVehicles_) return;  // vehicles are fitted only in syncWheels, which counts them
+    for (BodyRec* b : bodyList_) {
         if (!b->vehicle) continue;
         for (size_t i = 0; i < b->wheelIds.size(); ++i) {
-            WheelVolume* w = wheels_.at(b->wheelIds[i]).get();
+            WheelVolume* w = wheels_.at(b->wheelIds[i]).wheel.get();
             if (!w) continue;
             const btWheelInfo& info = b->vehicle->getWheelInfo(static_cast<int>(i));
             w->grounded_ = info.m_raycastInfo.m_isInContact;
@@ -558,6 +670,7 @@ void PhysicsWorld::readWheels(double dt) {
 // ---- character movers ----
 
 void PhysicsWorld::unbuildMover(MoverRec& m) {
+    ++placementEpoch_;
     if (m.controller) world_->removeAction(m.controller.get());
     if (m.ghost) world_->removeCollisionObject(m.ghost.get());
     m.controller.reset();
@@ -580,7 +693,7 @@ void PhysicsWorld::syncMovers() {
         const Vec3 dims(radius, std::max(size(c->height), 2 * radius), std::isfinite(c->stepHeight) ? std::max(0.0f, c->stepHeight) : 0.0f);
         const Vec3 at = c->transform().position();
         if (!m.controller || dims != m.dims) {
-            unbuildMover(m);
+            unbuildMover(m);  // raises placementEpoch_: a new object in the world
             m.dims = dims;
             // Built along Z: the controller turns its capsule from Z up to the Y up it is given.
             m.shape = std::make_unique<btCapsuleShapeZ>(dims.x, dims.y - 2 * dims.x);
@@ -621,9 +734,21 @@ void PhysicsWorld::readMovers() {
 }
 
 void PhysicsWorld::poseFixed() {
-    for (auto& [id, r] : volumes_) {
-        if (!r->object) continue;
-        const btTransform pose = volumePose(*r->volume);
+    if (ownObjectsEpoch_ != placementEpoch_) {  // the volumes that are objects of their own, by id
+        ownObjects_.clear();
+        for (VolumeRec* r : volumeList_)
+            if (r->object) ownObjects_.push_back(r);
+        ownObjectsEpoch_ = placementEpoch_;
+    }
+    for (VolumeRec* r : ownObjects_) {
+        // Taken again only when a transform up the chain or the centre changed.
+        const Volume& v = *r->volume;
+        if (!unchangedSince(v.object(), r->poseTime, true) || !sameBits(v.center, r->poseCenter)) {
+            r->pose = volumePose(v);
+            r->poseTime = Transform::stampNow();
+            r->poseCenter = v.center;
+        }
+        const btTransform& pose = r->pose;
         if (r->owner || r->key.trigger) {
             r->object->setWorldTransform(pose);
             continue;
@@ -637,7 +762,7 @@ void PhysicsWorld::poseFixed() {
 }
 
 void PhysicsWorld::applyBodyInputs(double dt) {
-    for (auto& [id, b] : bodies_) {
+    for (BodyRec* b : bodyList_) {
         RigidBody& c = *b->body;
         btRigidBody& rb = *b->rb;
         const Vec3 force = c.force_, torque = c.torque_;
@@ -677,7 +802,7 @@ void PhysicsWorld::applyBodyInputs(double dt) {
 }
 
 void PhysicsWorld::writeBack() {
-    for (auto& [id, b] : bodies_) {
+    for (BodyRec* b : bodyList_) {
         RigidBody& c = *b->body;
         btRigidBody& rb = *b->rb;
         // A wheeled body reports the velocity it travelled with in this step.
@@ -692,6 +817,7 @@ void PhysicsWorld::writeBack() {
         t.setPosition(vec(pose.getOrigin()) - rot * b->comLocal);
         b->writtenPos = t.position();
         b->writtenRot = t.rotation();
+        b->writtenTime = written(*b);
     }
 }
 
@@ -728,6 +854,16 @@ bool contains(const List& sorted, const Key& k) {
 
 }  // namespace
 
+const uint64_t* PhysicsWorld::touchStamp(const btCollisionObject* o) {
+    if (o->getUserIndex() == kBodyTag) return &static_cast<BodyRec*>(o->getUserPointer())->touchedAt;
+    if (o->getUserIndex() == kVolumeTag) return &static_cast<VolumeRec*>(o->getUserPointer())->touchedAt;
+    return nullptr;
+}
+
+void PhysicsWorld::touch(const btCollisionObject* o) {
+    if (const uint64_t* at = touchStamp(o)) *const_cast<uint64_t*>(at) = collects_;
+}
+
 bool PhysicsWorld::pairsOne(const btCollisionObject* o) const {
     return o->getUserIndex() != kBodyTag || static_cast<const BodyRec*>(o->getUserPointer())->solids.size() <= 1;
 }
@@ -737,6 +873,7 @@ void PhysicsWorld::collectAndDeliver() {
     std::vector<std::pair<PairKey, Touch>>& contacts = contactsNext_;
     overlaps.clear();
     contacts.clear();
+    ++collects_;
     // Keeps a's side first (the smaller id); returns false for pairs the rules leave out.
     const auto pairOf = [](VolumeRec*& a, VolumeRec*& b, bool& flip, bool& trigger) {
         if (!a || !b || a == b || a->owner == b->owner) return false;  // two fixed ones, or one body
@@ -747,22 +884,49 @@ void PhysicsWorld::collectAndDeliver() {
         return true;
     };
     const int n = dispatcher_->getNumManifolds();
+    if (manifoldPairs_.size() < static_cast<size_t>(n)) manifoldPairs_.resize(n);
+    // No manifold made, released or emptied since the last collect: the same ones, in the same order.
+    const bool sameManifolds = manifoldChanges_ == manifoldsSeen_;
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        ManifoldPair& mp = manifoldPairs_[i];
+        if (sameManifolds && mp.manifold == m && mp.epoch == placementEpoch_) {
+            if (mp.kind == ManifoldPair::Skip) continue;  // names no pair the rules count
+            // A pair kept in the last step whose objects the narrow phase left alone holds the
+            // same points: it goes on counting without a look at the manifold.
+            if (mp.kind == ManifoldPair::Pair && mp.keptAt + 1 == collects_ && *mp.touched0 + 1 < collects_ &&
+                *mp.touched1 + 1 < collects_) {
+                mp.keptAt = collects_;
+                (mp.trigger ? overlaps : contacts).push_back({mp.key, Touch{&m->getContactPoint(0), mp.flip, true}});
+                continue;
+            }
+        }
+        // What the manifold's objects name is kept until the manifold or the placing changes.
+        if (mp.manifold != m || mp.body0 != m->getBody0() || mp.body1 != m->getBody1() || mp.epoch != placementEpoch_) {
+            mp = ManifoldPair{ManifoldPair::Points, m, m->getBody0(), m->getBody1(), placementEpoch_};
+            if (pairsOne(m->getBody0()) && pairsOne(m->getBody1())) {
+                VolumeRec* a = volumeAt(m->getBody0(), -1);
+                VolumeRec* b = volumeAt(m->getBody1(), -1);
+                mp.kind = pairOf(a, b, mp.flip, mp.trigger) ? ManifoldPair::Pair : ManifoldPair::Skip;
+                if (mp.kind == ManifoldPair::Pair) {
+                    mp.key = PairKey{a->id, b->id};
+                    mp.touched0 = touchStamp(m->getBody0());
+                    mp.touched1 = touchStamp(m->getBody1());
+                }
+            }
+        }
         const int points = m->getNumContacts();
         if (points == 0) continue;
-        if (pairsOne(m->getBody0()) && pairsOne(m->getBody1())) {
+        if (mp.kind == ManifoldPair::Skip) continue;
+        if (mp.kind == ManifoldPair::Pair) {
             // The usual manifold names one pair: a pair already counting needs no look at its points.
-            VolumeRec* a = volumeAt(m->getBody0(), -1);
-            VolumeRec* b = volumeAt(m->getBody1(), -1);
-            bool flip = false, trigger = false;
-            if (!pairOf(a, b, flip, trigger)) continue;
-            const PairKey key{a->id, b->id};
             // Touching points first: they decide most pairs without a look-up.
-            bool deep = false;
+            // A pair this manifold kept in the last step is in the last list: it goes on counting.
+            bool deep = mp.keptAt + 1 == collects_;
             for (int j = 0; j < points && !deep; ++j) deep = m->getContactPoint(j).getDistance() <= 0;
-            if (!deep) deep = contains(trigger ? overlaps_ : contacts_, key);
-            (trigger ? overlaps : contacts).push_back({key, Touch{&m->getContactPoint(0), flip, deep}});
+            if (!deep) deep = contains(mp.trigger ? overlaps_ : contacts_, mp.key);
+            if (deep) mp.keptAt = collects_;  // a deep entry is always kept
+            (mp.trigger ? overlaps : contacts).push_back({mp.key, Touch{&m->getContactPoint(0), mp.flip, deep}});
             continue;
         }
         for (int j = 0; j < points; ++j) {
@@ -781,8 +945,22 @@ void PhysicsWorld::collectAndDeliver() {
     // One entry per pair (the library's order of points is the same on every run). A pair starts when its shapes
     // meet and lasts while the library keeps its contact points (a few centimetres apart), so a
     // resting pair does not flicker.
-    const auto settle = [](std::vector<std::pair<PairKey, Touch>>& now, const std::vector<std::pair<PairKey, Touch>>& before) {
-        std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const auto settle = [](std::vector<std::pair<PairKey, Touch>>& now, const std::vector<std::pair<PairKey, Touch>>& before,
+                           SortMemo& memo) {
+        // Sorted by pair. The arrangement a sort gives (of equal pairs too) follows from the keys
+        // alone, so the same keys in the same order as last step take last step's order.
+        const bool same = memo.keys.size() == now.size() &&
+                          std::equal(now.begin(), now.end(), memo.keys.begin(), [](const auto& e, const PairKey& k) { return e.first == k; });
+        if (!same) {
+            memo.keys.resize(now.size());
+            for (size_t i = 0; i < now.size(); ++i) memo.keys[i] = now[i].first;
+            memo.order.resize(now.size());
+            std::iota(memo.order.begin(), memo.order.end(), 0u);
+            std::sort(memo.order.begin(), memo.order.end(), [&memo](uint32_t x, uint32_t y) { return memo.keys[x] < memo.keys[y]; });
+        }
+        memo.sorted.resize(now.size());
+        for (size_t i = 0; i < now.size(); ++i) memo.sorted[i] = now[memo.order[i]];
+        std::swap(now, memo.sorted);
         size_t out = 0;
         for (size_t i = 0; i < now.size(); ++i) {
             if (out > 0 && now[out - 1].first == now[i].first) {
@@ -794,8 +972,9 @@ void PhysicsWorld::collectAndDeliver() {
         now.resize(out);
         std::erase_if(now, [&](const auto& e) { return !e.second.deep && !contains(before, e.first); });
     };
-    settle(overlaps, overlaps_);
-    settle(contacts, contacts_);
+    manifoldsSeen_ = manifoldChanges_;
+    settle(overlaps, overlaps_, overlapSort_);
+    settle(contacts, contacts_, contactSort_);
 
     struct Event {
         enum Kind { Exit, Enter, Collide } kind;
@@ -816,6 +995,10 @@ void PhysicsWorld::collectAndDeliver() {
     // Both lists of each kind are sorted by pair: one walk finds what ended and what began.
     const auto missing = [](const std::vector<std::pair<PairKey, Touch>>& from, const std::vector<std::pair<PairKey, Touch>>& in,
                             const auto& fn) {
+        // At rest both lists hold the same pairs: one plain pass shows nothing is missing.
+        if (from.size() == in.size() &&
+            std::equal(from.begin(), from.end(), in.begin(), [](const auto& x, const auto& y) { return x.first == y.first; }))
+            return;
         auto it = in.begin();
         for (auto& e : from) {
             while (it != in.end() && it->first < e.first) ++it;

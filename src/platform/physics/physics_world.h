@@ -10,6 +10,11 @@
 // and movers write their poses back, wheels their state; (6) touching and overlapping volume pairs
 // are compared with the last step's, and the ended and new pairs are reported (trigger exits, then
 // trigger entries, then collisions, each sorted by the volumes' registration ids).
+//
+// At rest most of that repeats last step's work, so what comes from the scene's transforms (the
+// body a volume belongs to, world scales and poses) is kept until a transform up the object's
+// chain changes (Transform's change stamps), and a manifold between objects the narrow phase left
+// alone is not read again. Kept values are the ones the same computation would give again.
 #pragma once
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -70,15 +75,26 @@ private:
         bool trigger = false;
         bool operator==(const ShapeKey&) const = default;
     };
+    // The fields every step reads come first, to share few cache lines.
     struct VolumeRec {
         Ref<Volume> volume;
-        uint64_t id = 0;
+        uint64_t touchedAt = 0;     // own object: collects_ when the narrow phase last looked at it
+        // Taken from the object's chain of transforms and kept while no transform up to the root
+        // changes (see Transform::stampNow), so that volumes at rest cost no hierarchy walks.
+        uint64_t shapeTime = 0;     // the stamp `found` and `scale` were taken at (0: not yet)
+        uint64_t ownersEpoch = 0;   // ownersEpoch_ when `found` was looked up
+        BodyRec* found = nullptr;   // the nearest body at or above the object
+        BodyRec* owner = nullptr;   // as placed in the world
         ShapeKey key;
+        Vec3 scale{1, 1, 1};        // absolute world scale
+        bool placed = false;
+        uint64_t id = 0;
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btCollisionObject> object;  // fixed volumes and triggers: their own object
-        BodyRec* owner = nullptr;                   // as placed in the world
-        bool placed = false;
-        btTransform local;  // solid child of a body: pose in the body's frame
+        uint64_t poseTime = 0;      // own object: when `pose` was taken; body part: when `local` was
+        Vec3 poseCenter{0, 0, 0};   // the centre `pose` or `local` was taken with
+        btTransform pose;           // own object: its world pose (volumePose)
+        btTransform local;          // solid child of a body: pose in the body's frame
     };
     // What a body was configured from; a change re-adds it to the world.
     struct BodyKey {
@@ -90,23 +106,35 @@ private:
         bool operator==(const BodyKey&) const = default;
     };
     struct BodyRec {
+        // The fields every step reads come first.
         Ref<RigidBody> body;
-        const SceneObject* object = nullptr;  // its object, as a key only
-        uint64_t id = 0;
-        BodyKey key;
-        bool hasParts = false;  // some solid sits on another object than the body's (may move)
+        uint64_t touchedAt = 0;  // collects_ when the narrow phase last looked at it
         std::unique_ptr<btCompoundShape> compound;
         std::unique_ptr<btRigidBody> rb;
-        std::vector<VolumeRec*> solids;  // compound children, in order
-        bool dirty = true;               // compound must be rebuilt
+        BodyKey key;
+        uint64_t writtenTime = 0;  // the stamp writtenPos/Rot were read at (0: compare anyway)
+        bool hasParts = false;     // some solid sits on another object than the body's (may move)
+        bool dirty = true;         // compound must be rebuilt
         bool inWorld = false;
+        Vec3 approach{0, 0, 0};  // velocity going into the last step (what an impact is measured by)
+        Vec3 comLocal{0, 0, 0};  // scaled centre of mass in the object's frame
+        const SceneObject* object = nullptr;  // its object, as a key only
+        uint64_t id = 0;
+        std::vector<VolumeRec*> solids;  // compound children, in order
         Vec3 writtenPos{0, 0, 0};  // object pose last written back (teleport detection)
         Quat writtenRot{1, 0, 0, 0};
-        Vec3 comLocal{0, 0, 0};  // scaled centre of mass in the object's frame
-        Vec3 approach{0, 0, 0};  // velocity going into the last step (what an impact is measured by)
+        btTransform pose;          // bodyPose as of poseTime (0: not taken)
+        uint64_t poseTime = 0;
         std::unique_ptr<btVehicleRaycaster> raycaster;  // wheels: how they find the ground
         std::unique_ptr<btRaycastVehicle> vehicle;      // present while the body has wheels
         std::vector<uint64_t> wheelIds;                 // the vehicle's wheels, in its order
+        std::vector<uint64_t> wheelsWanted;             // the wheels found below it this step
+    };
+    struct WheelRec {
+        Ref<WheelVolume> wheel;
+        BodyRec* found = nullptr;  // nearest body at or above, as of shapeTime and ownersEpoch
+        uint64_t shapeTime = 0;
+        uint64_t ownersEpoch = 0;
     };
     struct MoverRec {
         Ref<CharacterMover> mover;
@@ -122,6 +150,31 @@ private:
         bool flip = false;  // the point's second object is the pair's first volume
         bool deep = false;  // some point at or below zero distance, or the pair already counted
     };
+    // What a manifold between two objects names, kept while the manifold, its objects and the
+    // placing of volumes (placementEpoch_) stay the same.
+    struct ManifoldPair {
+        enum Kind { Points, Skip, Pair } kind = Points;  // Points: look at each point
+        const btPersistentManifold* manifold = nullptr;
+        const btCollisionObject* body0 = nullptr;
+        const btCollisionObject* body1 = nullptr;
+        uint64_t epoch = 0;
+        PairKey key{0, 0};
+        bool flip = false;
+        bool trigger = false;
+        uint64_t keptAt = 0;  // the collect (collects_) that last kept its pair
+        const uint64_t* touched0 = nullptr;  // Pair: the touchedAt of the two objects' records
+        const uint64_t* touched1 = nullptr;
+    };
+    // The order the last sort of a pair list gave: the same keys in the same order sort the same way.
+    struct SortMemo {
+        std::vector<PairKey> keys;
+        std::vector<uint32_t> order;
+        std::vector<std::pair<PairKey, Touch>> sorted;
+    };
+
+    class Dispatcher;
+    const uint64_t* touchStamp(const btCollisionObject* o);
+    void touch(const btCollisionObject* o);
 
     void syncVolumes();
     void syncBodies();
@@ -144,12 +197,17 @@ private:
     void unbuildMover(MoverRec& m);
     btTransform volumePose(const Volume& v) const;
     btTransform bodyPose(BodyRec& b) const;
+    const btTransform& cachedBodyPose(BodyRec& b);
     btTransform localPose(BodyRec& b, VolumeRec& r, const btTransform& toBody) const;
     VolumeRec* volumeAt(const btCollisionObject* o, int childIndex) const;
     void dropPairsOf(uint64_t id);
     void forgetBody(BodyRec& rec);
     bool pairsOne(const btCollisionObject* o) const;  // every point on it names the same volume
 
+    // Manifolds made, released or emptied so far (counted by the dispatcher), and as of the last
+    // collect: with no change the dispatcher lists the same manifolds in the same order.
+    uint64_t manifoldChanges_ = 0;
+    uint64_t manifoldsSeen_ = ~uint64_t(0);
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
@@ -159,19 +217,29 @@ private:
     uint64_t nextId_ = 1;
     std::map<uint64_t, std::unique_ptr<VolumeRec>> volumes_;  // by id: a fixed order
     std::map<uint64_t, std::unique_ptr<BodyRec>> bodies_;
+    // The same records in id order, for the walks of every step.
+    std::vector<VolumeRec*> volumeList_;
+    std::vector<BodyRec*> bodyList_;
+    std::vector<VolumeRec*> ownObjects_;  // volumes that are objects of their own, as of ownObjectsEpoch_
+    uint64_t ownObjectsEpoch_ = 0;
     std::unordered_map<const Volume*, VolumeRec*> volumeByPtr_;
     std::unordered_map<const RigidBody*, BodyRec*> bodyByPtr_;
     std::unordered_map<const SceneObject*, BodyRec*> objectBodies_;  // the body each object carries
     btGhostPairCallback ghostPairs_;  // keeps the movers' own overlap lists
     std::map<uint64_t, std::unique_ptr<MoverRec>> movers_;
     std::unordered_map<const CharacterMover*, MoverRec*> moverByPtr_;
-    std::map<uint64_t, Ref<WheelVolume>> wheels_;
+    std::map<uint64_t, WheelRec> wheels_;
     std::unordered_map<const WheelVolume*, uint64_t> wheelByPtr_;
     btEmptyShape empty_;  // the shape of a body without solid volumes
     std::vector<std::unique_ptr<btCollisionShape>> retired_;  // shapes a compound may still list
     // Sorted by pair: trigger pairs overlapping and solid pairs touching after the last step, and
     // the lists being built (kept to reuse their memory).
     std::vector<std::pair<PairKey, Touch>> overlaps_, contacts_, overlapsNext_, contactsNext_;
+    std::vector<ManifoldPair> manifoldPairs_;  // by manifold index
+    SortMemo overlapSort_, contactSort_;
+    uint64_t ownersEpoch_ = 1;     // raised when the body an object carries changes
+    uint64_t placementEpoch_ = 1;  // raised when volumes, bodies or movers are placed or taken out
+    uint64_t collects_ = 0;        // event collections so far
     bool stepping_ = false;
     bool hasVehicles_ = false;
 };
