@@ -22,7 +22,8 @@
 // names, key code names, lists, nested objects for records. References to objects or components:
 // "/Root/Child" from a root of the same file, "Child/Sub" from the object holding the component,
 // "." itself, ".." its parent, "@2" child number 2, "prefab:NAME" a template, null for none.
-// Assets by content path: "textures/shine.png", "materials/paint.json", "sounds/click.wav".
+// Assets by content path: "textures/shine.png", "materials/paint.json", "sounds/click.wav",
+// "animations/worker_walk.json".
 // Button bindings: {"target": "/Canvas", "type": "MainMenuUI", "op": "Play", "arg": 1}; without
 // "target" a static operation of "type".
 //
