@@ -159,9 +159,7 @@ constexpr double kSilent = 0.001;
 
 TEST_F(AudioOutputTest, PlayingClipsFromContentAreHeardAndFinish) {
     boot();
-    for (const char* name : {"click", "coin", "hydraulic_hum"})
-        std::filesystem::copy_file(std::filesystem::path(BACKHOE_CONTENT_DIR) / "sounds" / (std::string(name) + ".wav"),
-                                   dir / "sounds" / (std::string(name) + ".wav"));
+    for (const char* name : {"click", "coin", "hydraulic_hum"}) shipped(std::string("sounds/") + name + ".wav");
     for (const char* name : {"click", "coin"}) {
         SCOPED_TRACE(name);
         bh::AudioSource& s = speaker(name, std::string("sounds/") + name + ".wav");

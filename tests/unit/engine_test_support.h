@@ -187,6 +187,15 @@ protected:
         write("prefabs/" + name + ".json", objectJson);
     }
 
+    /// Copies the shipped content file `rel` ("prefabs/Car.json") into this test's content folder,
+    /// as `as` when given.
+    void shipped(const std::string& rel, const std::string& as = "") {
+        const std::filesystem::path to = dir / (as.empty() ? rel : as);
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(BACKHOE_CONTENT_DIR) / rel, to,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
     bh::Engine& start(bh::Engine::Options o = {}) {
         o.contentDir = dir;
         engine_ = std::make_unique<bh::Engine>(o);

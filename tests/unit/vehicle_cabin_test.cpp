@@ -33,9 +33,7 @@ class CabinTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        std::filesystem::create_directories(dir / "sounds");
-        std::filesystem::copy_file(std::filesystem::path(BACKHOE_CONTENT_DIR) / "sounds/door_clunk.wav",
-                                   dir / "sounds/door.wav");
+        shipped("sounds/door_clunk.wav", "sounds/door.wav");
         scene("Main", R"([{"name": "Tractor",
             "components": [{"type": "AudioSource"},
                 {"type": "Cabin", "doorS": "sounds/door.wav", "Door_Left": "/Tractor/DoorL", "keyLeftDoor": "Alpha1", "angelFB_LeftDoor": 90,

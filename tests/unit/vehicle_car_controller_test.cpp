@@ -1,7 +1,6 @@
 // The simple car controller on the shipped Car prefab in a real physics world: brakes, wheel models,
 // motor pitch and driving; and the first touch of scenario runs on the on-screen controls.
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "engine_test_support.h"
@@ -13,7 +12,6 @@
 namespace bhtest {
 namespace {
 
-namespace fs = std::filesystem;
 using bh::CarControllerEX;
 using bh::KeyCode;
 using bh::Quat;
@@ -32,10 +30,8 @@ const char* const kFloor = R"({"name": "Floor", "position": [0, -0.5, 0],
 class CarTest : public EngineTest {
 protected:
     void load(const std::string& extra = "") {
-        const fs::path content = BACKHOE_CONTENT_DIR;
-        fs::create_directories(dir / "sounds");
-        fs::copy_file(content / "prefabs/Car.json", dir / "prefabs/Car.json");
-        fs::copy_file(content / "sounds/motor.wav", dir / "sounds/motor.wav");
+        shipped("prefabs/Car.json");
+        shipped("sounds/motor.wav");
         scene("Yard", std::string("[") + kFloor + R"(, {"prefab": "Car", "position": [0, 1, 0]})" +
                           (extra.empty() ? "" : ", " + extra) + "]");
         boot();

@@ -1,7 +1,6 @@
 // The walking follower on the shipped Worker prefab in a real physics world: when it follows, how
 // fast it walks and turns, its arrival for good, its clips and its log lines.
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "engine_test_support.h"
@@ -10,7 +9,6 @@
 namespace bhtest {
 namespace {
 
-namespace fs = std::filesystem;
 using bh::PlayerFollower;
 using bh::Vec3;
 
@@ -19,11 +17,8 @@ using bh::Vec3;
 class FollowerTest : public EngineTest {
 protected:
     void load(const Vec3& target, const std::string& fields = "", float workerY = 0.9f) {
-        const fs::path content = BACKHOE_CONTENT_DIR;
-        fs::create_directories(dir / "animations");
-        fs::copy_file(content / "prefabs/Worker.json", dir / "prefabs/Worker.json");
-        for (const char* clip : {"animations/worker_idle.json", "animations/worker_walk.json"})
-            fs::copy_file(content / clip, dir / clip);
+        shipped("prefabs/Worker.json");
+        for (const char* clip : {"animations/worker_idle.json", "animations/worker_walk.json"}) shipped(clip);
         const std::string at = "[" + std::to_string(target.x) + ", " + std::to_string(target.y) + ", " +
                                std::to_string(target.z) + "]";
         scene("Yard", R"([{"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxVolume", "size": [200, 1, 200]}]},
