@@ -133,7 +133,7 @@ inline void registerTestTypes() {
     bh::Registry& r = bh::Registry::get();
     r.enumeration<Mood>({{"Calm", 0}, {"Angry", 1}});
     r.record<Slot>("TestSlot");
-    r.component<Probe>("TestProbe");
+    r.component<Probe>("TestProbe").allowsMany = true;
     r.component<Linker>("TestLinker");
 }
 

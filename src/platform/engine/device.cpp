@@ -30,19 +30,60 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
     return true;
 }
 
-// An http or https address with a host and no blanks or control characters.
-bool browsable(const std::string& a) {
+bool unreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool subDelim(unsigned char c) { return std::strchr("!$&'()*+,;=", c) != nullptr && c != 0; }
+bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Characters outside the URI set (blanks, quotes, '<', '>', '\', '^', '`', '{', '|', '}', control
+// characters and every byte of non-ASCII text) become %XX; so does a '%' that starts no %XX.
+std::string percentEncoded(const std::string& a) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto c = static_cast<unsigned char>(a[i]);
+        const bool keep = unreserved(c) || subDelim(c) || std::strchr(":/?#[]@", c) != nullptr ||
+                          (c == '%' && i + 2 < a.size() && isHex(a[i + 1]) && isHex(a[i + 2]));
+        if (keep && c != 0) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool isWebAddress(const std::string& a) {
     size_t rest = 0;
     if (startsWithNoCase(a, "http://")) rest = 7;
     else if (startsWithNoCase(a, "https://")) rest = 8;
     else return false;
-    if (a.size() == rest || a[rest] == '/') return false;
-    return std::none_of(a.begin(), a.end(), [](char ch) {
-        const auto u = static_cast<unsigned char>(ch);
-        return u <= 0x20 || u == 0x7f;
+    const size_t end = std::min(a.find_first_of("/?#", rest), a.size());
+    std::string host = a.substr(rest, end - rest);
+    if (const size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);  // user info
+    if (!host.empty() && host[0] == '[') {                                                 // an IPv6 literal
+        const size_t close = host.find(']');
+        if (close == std::string::npos || close < 3) return false;
+        host = host.substr(1, close - 1);
+        return std::all_of(host.begin(), host.end(), [](char c) { return isHex(c) || c == ':' || c == '.'; });
+    }
+    if (const size_t colon = host.find(':'); colon != std::string::npos) {
+        const std::string port = host.substr(colon + 1);
+        if (!std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return false;
+        host.erase(colon);
+    }
+    // Host names: letters, digits, '-', '.', '_', '~', percent escapes and non-ASCII (international) text.
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return unreserved(c) || c == '%' || c >= 0x80;
     });
 }
 
+namespace {
 }  // namespace
 
 const DeviceInfo& Engine::device() {
@@ -57,12 +98,13 @@ const DeviceInfo& Engine::device() {
 }
 
 bool Engine::openAddress(const std::string& address) {
-    if (!browsable(address)) {
-        log_.write("Refused to open \"" + address + "\": only http and https addresses are opened");
+    if (!isWebAddress(address)) {
+        log_.write("Refused to open \"" + clipText(address) + "\": only http and https addresses are opened");
         return false;
     }
-    opened_.push_back(address);
-    log_.write("Opening " + address);
+    const std::string encoded = percentEncoded(address);
+    opened_.push_back(encoded);
+    log_.write("Opening " + encoded);
     if (options_.browserCommand.empty()) return true;
 
     // Reap browsers started earlier that have finished.
@@ -71,7 +113,7 @@ bool Engine::openAddress(const std::string& address) {
                        browserPids_.end());
     // The address is the program's single argument; no shell sees it.
     std::string program = options_.browserCommand;
-    std::string arg = address;
+    std::string arg = encoded;
     char* argv[] = {program.data(), arg.data(), nullptr};
     pid_t pid = 0;
     const int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);

@@ -4,7 +4,7 @@ namespace bh {
 
 void Camera::describe(TypeBuilder<Camera>& t) {
     t.field("depth", &Camera::depth);
-    t.field("fieldOfView", &Camera::fieldOfView);
+    t.field("fieldOfView", &Camera::fieldOfView).range(1, 179);
     t.field("nearClip", &Camera::nearClip);
     t.field("farClip", &Camera::farClip);
     t.field("clearSky", &Camera::clearSky);

@@ -36,7 +36,7 @@ void Image::describe(TypeBuilder<Image>& t) {
 
 void Text::describe(TypeBuilder<Text>& t) {
     t.field("text", &Text::text);
-    t.field("fontSize", &Text::fontSize);
+    t.field("fontSize", &Text::fontSize).range(1, 500);
     t.field("color", &Text::color);
     t.field("alignment", &Text::alignment);
 }
@@ -78,7 +78,7 @@ void Binding::invoke() const {
 }
 
 void Codec<Binding>::read(Binding& v, const Json& j, ReadContext& ctx) {
-    if (!j.is_object()) throw ContentError("expected {\"target\", \"type\", \"op\", \"arg\"}, found " + j.dump());
+    if (!j.is_object()) throw ContentError("expected {\"target\", \"type\", \"op\", \"arg\"}, found " + shownValue(j));
     Binding b;
     for (auto& [k, val] : j.items())
         if (k != "target" && k != "type" && k != "op" && k != "arg") throw ContentError("unknown key of a binding", k);
@@ -121,7 +121,7 @@ void Codec<Binding>::read(Binding& v, const Json& j, ReadContext& ctx) {
         if ((j["arg"].is_number_unsigned() && j["arg"].get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())) ||
             j["arg"].get<int64_t>() < std::numeric_limits<int>::min() ||
             j["arg"].get<int64_t>() > std::numeric_limits<int>::max())
-            throw ContentError("integer argument " + j["arg"].dump() + " out of range", "arg");
+            throw ContentError("integer argument " + shownValue(j["arg"]) + " out of range", "arg");
         b.arg = OpArg::integer(j["arg"].get<int64_t>());
         break;
     case OpArg::Text:

@@ -70,6 +70,10 @@ struct EngineLayer {
     virtual const char* layerName() const = 0;
 };
 
+/// Whether `address` is one that Engine::openAddress opens: an absolute http or https address with
+/// a host (letters, digits, '-', '.', international text, or an IPv6 literal; user info and port allowed).
+bool isWebAddress(const std::string& address);
+
 /// Facts about the device the game runs on.
 struct DeviceInfo {
     int64_t memoryMB = 0;       // system memory in megabytes
@@ -195,9 +199,10 @@ public:
     // ---- device ----
     /// Memory size, platform kind and application identifier.
     const DeviceInfo& device();
-    /// Opens an http or https address in the system browser: the address goes to the browser
-    /// command as its one argument, without a shell. Anything else is refused with a log line.
-    /// Returns whether the address was accepted.
+    /// Opens an http or https address in the system browser (isWebAddress): characters outside the
+    /// URI set are percent-encoded, and the address goes to the browser command as its one
+    /// argument, without a shell. Anything else is refused with a log line. Returns whether the
+    /// address was accepted.
     bool openAddress(const std::string& address);
     /// Every address accepted by openAddress in this run, in order.
     const std::vector<std::string>& openedAddresses() const { return opened_; }

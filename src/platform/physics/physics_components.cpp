@@ -23,18 +23,18 @@ void Volume::onDisable() {
 
 void BoxVolume::describe(TypeBuilder<BoxVolume>& t) {
     describeBase(t);
-    t.field("size", &BoxVolume::size);
+    t.field("size", &BoxVolume::size).range(0, 1e4);
 }
 
 void SphereVolume::describe(TypeBuilder<SphereVolume>& t) {
     describeBase(t);
-    t.field("radius", &SphereVolume::radius);
+    t.field("radius", &SphereVolume::radius).range(0, 1e4);
 }
 
 void CapsuleVolume::describe(TypeBuilder<CapsuleVolume>& t) {
     describeBase(t);
-    t.field("radius", &CapsuleVolume::radius);
-    t.field("height", &CapsuleVolume::height);
+    t.field("radius", &CapsuleVolume::radius).range(0, 1e4);
+    t.field("height", &CapsuleVolume::height).range(0, 1e4);
 }
 
 void MeshVolume::describe(TypeBuilder<MeshVolume>& t) { describeBase(t); }
@@ -58,7 +58,7 @@ void RigidBody::onDisable() {
 }
 
 void RigidBody::describe(TypeBuilder<RigidBody>& t) {
-    t.field("mass", &RigidBody::mass);
+    t.field("mass", &RigidBody::mass).range(0, 1e7);
     t.field("isKinematic", &RigidBody::isKinematic);
     t.field("useGravity", &RigidBody::useGravity);
     t.field("drag", &RigidBody::drag);
@@ -78,8 +78,8 @@ void WheelVolume::onDisable() {
 }
 
 void WheelVolume::describe(TypeBuilder<WheelVolume>& t) {
-    t.field("radius", &WheelVolume::radius);
-    t.field("suspensionDistance", &WheelVolume::suspensionDistance);
+    t.field("radius", &WheelVolume::radius).range(0, 100);
+    t.field("suspensionDistance", &WheelVolume::suspensionDistance).range(0, 100);
     t.field("suspensionStiffness", &WheelVolume::suspensionStiffness);
     t.field("suspensionDamping", &WheelVolume::suspensionDamping);
     t.field("friction", &WheelVolume::friction);
@@ -114,10 +114,11 @@ void registerPhysicsTypes(Registry& r) {
                            {"Position", 7},
                            {"Rotation", 56},
                            {"All", 63}});
-    r.component<BoxVolume>("BoxVolume");
-    r.component<SphereVolume>("SphereVolume");
-    r.component<CapsuleVolume>("CapsuleVolume");
-    r.component<MeshVolume>("MeshVolume");
+    // An object may carry several volumes (a compound shape).
+    r.component<BoxVolume>("BoxVolume").allowsMany = true;
+    r.component<SphereVolume>("SphereVolume").allowsMany = true;
+    r.component<CapsuleVolume>("CapsuleVolume").allowsMany = true;
+    r.component<MeshVolume>("MeshVolume").allowsMany = true;
     r.component<RigidBody>("RigidBody");
     r.component<WheelVolume>("WheelVolume");
     r.component<CharacterMover>("CharacterMover");

@@ -183,8 +183,8 @@ void VehicleController::describe(TypeBuilder<VehicleController>& t) {
     t.field("brakeInput", &VehicleController::brakeInput);
     t.field("steeredWheels", &VehicleController::steeredWheels);
     t.field("drivenWheels", &VehicleController::drivenWheels);
-    t.field("speed", &VehicleController::speed);
-    t.field("reverseSpeed", &VehicleController::reverseSpeed);
+    t.field("speed", &VehicleController::speed).range(0, 1000);
+    t.field("reverseSpeed", &VehicleController::reverseSpeed).range(0, 1000);
     t.field("motorTorque", &VehicleController::motorTorque);
     t.field("serviceBrake", &VehicleController::serviceBrake);
     t.field("engineBrake", &VehicleController::engineBrake);
