@@ -121,13 +121,27 @@ void Analytics::checkDependencies(std::function<void(int status)> done) {
 
 void Analytics::setCollectionEnabled(bool on) { collection_ = on; }
 
+void Analytics::keepFrom(uint64_t n) {
+    keepFrom_ = n;
+    trim();
+}
+
+void Analytics::trim() {
+    while (events_.size() > kKeptEvents && firstKept_ < keepFrom_) {
+        events_.pop_front();
+        ++firstKept_;
+    }
+}
+
 void Analytics::logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters) {
     events_.push_back(AnalyticsEvent{name, std::move(parameters)});
-    if (!collection_ || recordPath_.empty()) return;
+    std::string line = collection_ && !recordPath_.empty() ? recordLine(engine_->frameCount(), events_.back()) : "";
+    trim();
+    if (line.empty()) return;
     std::string error;
     try {
         if (!writer_) writer_ = std::make_unique<RecordWriter>(recordPath_);
-        if (writer_->append(recordLine(engine_->frameCount(), events_.back()), error)) return;
+        if (writer_->append(std::move(line), error)) return;
     } catch (const std::exception& e) {
         error = e.what();
     }

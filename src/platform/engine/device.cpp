@@ -34,8 +34,9 @@ bool unreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.
 bool subDelim(unsigned char c) { return std::strchr("!$&'()*+,;=", c) != nullptr && c != 0; }
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
-// Characters outside the URI set (blanks, quotes, '<', '>', '\', '^', '`', '{', '|', '}', control
-// characters and every byte of non-ASCII text) become %XX; so does a '%' that starts no %XX.
+// Characters outside the URI set (quotes, '<', '>', '\', '^', '`', '{', '|', '}' and every byte of
+// non-ASCII text) become %XX; so does a '%' that starts no %XX. (Blanks and control characters never
+// get here: isWebAddress refuses them.)
 std::string percentEncoded(const std::string& a) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -76,6 +77,12 @@ bool isWebAddress(const std::string& a) {
             return false;
         host.erase(colon);
     }
+    // Blanks and control characters end an address wherever they come from: refused, not encoded.
+    if (std::any_of(a.begin(), a.end(), [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c <= 0x20 || c == 0x7f;
+        }))
+        return false;
     // Host names: letters, digits, '-', '.', '_', '~', percent escapes and non-ASCII (international) text.
     return !host.empty() && std::all_of(host.begin(), host.end(), [](char ch) {
         const auto c = static_cast<unsigned char>(ch);

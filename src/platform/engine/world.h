@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,11 +25,25 @@ class Input;
 class Content;
 class Assets;
 
-/// Every log line of the run, in order; also written to the log file and, if asked, to stderr.
+/// The log of the run: every line goes to the log file and, if asked, to stderr; memory keeps the
+/// last kKeptLines of them (and every line from a pinned one on, see keepFrom), so a long run does
+/// not grow without end.
 class Log {
 public:
+    static constexpr size_t kKeptLines = 1000;
+
     void write(const std::string& line);
-    const std::vector<std::string>& lines() const { return lines_; }
+    /// The lines kept in memory, oldest first; the first is line number firstKept().
+    const std::deque<std::string>& lines() const { return lines_; }
+    /// The number (0-based, counted from the start of the run) of lines().front().
+    uint64_t firstKept() const { return firstKept_; }
+    /// How many lines were written in the run.
+    uint64_t written() const { return firstKept_ + lines_.size(); }
+    /// Line number `n`, which must be kept (firstKept() <= n < written()).
+    const std::string& line(uint64_t n) const { return lines_[static_cast<size_t>(n - firstKept_)]; }
+    /// Keeps every line from number `n` on in memory, until the next call (the scenario runner pins
+    /// the lines since its last mark); keepFrom(UINT64_MAX) releases the pin.
+    void keepFrom(uint64_t n);
     /// Writes every later line to `file` as well (the previous file is kept as NAME.prev).
     void openFile(const std::filesystem::path& file);
     void setEcho(bool echo) { echo_ = echo; }
@@ -36,7 +51,11 @@ public:
     void setListener(std::function<void(const std::string&)> fn) { listener_ = std::move(fn); }
 
 private:
-    std::vector<std::string> lines_;
+    void trim();
+
+    std::deque<std::string> lines_;
+    uint64_t firstKept_ = 0;
+    uint64_t keepFrom_ = UINT64_MAX;
     std::ofstream file_;
     bool echo_ = false;
     std::function<void(const std::string&)> listener_;
@@ -71,7 +90,8 @@ struct EngineLayer {
 };
 
 /// Whether `address` is one that Engine::openAddress opens: an absolute http or https address with
-/// a host (letters, digits, '-', '.', international text, or an IPv6 literal; user info and port allowed).
+/// a host (letters, digits, '-', '.', international text, or an IPv6 literal; user info and port allowed),
+/// without blanks or control characters.
 bool isWebAddress(const std::string& address);
 
 /// Facts about the device the game runs on.
