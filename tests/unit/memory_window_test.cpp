@@ -37,6 +37,7 @@ TEST_F(MemoryWindowTest, TheLogKeepsItsLastLinesInMemoryAndEveryLineInItsFile) {
 
     // A pin keeps every line from it on, however many follow; releasing it trims again.
     const uint64_t pin = log.written();
+    log.keepFrom(pin);
     log.write("pinned");
     for (size_t i = 0; i < total; ++i) log.write("after " + std::to_string(i));
     EXPECT_EQ(log.line(pin), "pinned");
