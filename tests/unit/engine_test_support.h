@@ -202,6 +202,9 @@ protected:
         return *engine_;
     }
 
+    /// Ends the engine, as quitting the game does (a later start() launches it again).
+    void stop() { engine_.reset(); }
+
     bh::Engine& boot() {
         start().boot();
         return *engine_;

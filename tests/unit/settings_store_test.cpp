@@ -346,6 +346,44 @@ TEST_F(SettingsStoreTest, WhenNoFileCanBeCreatedTheStoreWorksInMemory) {
     EXPECT_EQ(readBytes(dir / "profile"), "a file where the folder should be");
 }
 
+// A good file is never moved aside for what the machine does around it: it is read where it can be,
+// saving reports why it fails, and the first save after the obstacle is gone writes the changes.
+TEST_F(SettingsStoreTest, AGoodFileIsKeptWhenTheMachineIsInTheWay) {
+    for (const char* obstacle : {"-wal", "-shm"}) {
+        SCOPED_TRACE(obstacle);
+        fs::remove_all(dir);
+        logLines.clear();
+        {
+            auto store = open();
+            store->setInt("coins", 500);
+            store->setString("SceneToLoad", "GamePlay");
+            ASSERT_TRUE(store->flush());
+        }
+        const fs::path blocked = fs::path(file.string() + obstacle);
+        fs::remove(blocked);
+        fs::create_directory(blocked);  // a folder where SQLite must make its file
+
+        auto store = open();
+        EXPECT_TRUE(asideFiles().empty());
+        EXPECT_EQ(store->getInt("coins"), 500) << "the values are read";
+        EXPECT_EQ(store->getString("SceneToLoad"), "GamePlay");
+        EXPECT_NE(store->saveProblem(), "");
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_NE(logLines[0].find("cannot be saved"), std::string::npos) << logLines[0];
+        store->setInt("coins", 510);
+        EXPECT_FALSE(store->flush());
+        EXPECT_FALSE(store->flush());
+
+        fs::remove(blocked);
+        EXPECT_TRUE(store->flush()) << "the next save tries the file again";
+        EXPECT_EQ(store->saveProblem(), "");
+        store.reset();
+        auto again = open();
+        EXPECT_EQ(again->getInt("coins"), 510);
+        EXPECT_EQ(again->getString("SceneToLoad"), "GamePlay");
+    }
+}
+
 TEST(SettingsStoreInMemory, HoldsValuesWithoutAFile) {
     auto store = bh::SettingsStore::inMemory();
     store->setString("b", "x");
