@@ -51,9 +51,11 @@ std::vector<Key> readKeys(const Json& j, float length, const std::string& where,
 }
 
 void onlyKeys(const Json& j, std::initializer_list<const char*> allowed, const std::string& where) {
-    for (auto& [k, v] : j.items())
+    for (auto& item : j.items()) {
+        const std::string& k = item.key();
         if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }))
-            throw ContentError("unknown key \"" + k + "\"", where);
+            throw ContentError("unknown key \"" + clipText(k) + "\"", where);
+    }
 }
 
 // Index of the first key after `time`.

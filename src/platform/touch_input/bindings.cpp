@@ -116,9 +116,11 @@ std::vector<DeviceSource> readSources(const Json& j, const std::string& where, b
 }
 
 void onlyKeys(const Json& j, std::initializer_list<const char*> allowed, const std::string& where) {
-    for (auto& [k, v] : j.items())
+    for (auto& item : j.items()) {
+        const std::string& k = item.key();  // (a named reference: clang 14 cannot capture a binding)
         if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }))
-            throw ContentError("unknown field \"" + k + "\"", where);
+            throw ContentError("unknown field \"" + clipText(k) + "\"", where);
+    }
 }
 
 }  // namespace
