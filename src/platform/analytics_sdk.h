@@ -62,13 +62,13 @@ public:
     static constexpr size_t kKeptEvents = 1000;
     /// The last events logged in this run, in order, whether collection was on or not; the first is
     /// event number firstKept() (0-based, counted from the start of the run).
-    const std::deque<AnalyticsEvent>& events() const { return events_; }
-    uint64_t firstKept() const { return firstKept_; }
+    const std::deque<AnalyticsEvent>& events() const { return events_.items(); }
+    uint64_t firstKept() const { return events_.first(); }
     /// How many events were logged in the run.
-    uint64_t logged() const { return firstKept_ + events_.size(); }
+    uint64_t logged() const { return events_.total(); }
     /// Keeps every event from number `n` on in memory until the next call (the scenario runner pins
     /// the events since its last mark); keepFrom(UINT64_MAX) releases the pin.
-    void keepFrom(uint64_t n);
+    void keepFrom(uint64_t n) { events_.keepFrom(n); }
 
     /// Stand-in control: the status that checks started from now on report (default 0).
     void setDependencyStatus(int status) { dependencyStatus_ = status; }
@@ -87,11 +87,7 @@ private:
     Engine* engine_;
     std::filesystem::path recordPath_;  // empty: the engine has no data folder
     std::unique_ptr<RecordWriter> writer_;
-    void trim();
-
-    std::deque<AnalyticsEvent> events_;
-    uint64_t firstKept_ = 0;
-    uint64_t keepFrom_ = UINT64_MAX;
+    KeptWindow<AnalyticsEvent, kKeptEvents> events_;
     std::vector<PendingCheck> pending_;
     int dependencyStatus_ = 0;
     bool collection_ = false;

@@ -121,22 +121,10 @@ void Analytics::checkDependencies(std::function<void(int status)> done) {
 
 void Analytics::setCollectionEnabled(bool on) { collection_ = on; }
 
-void Analytics::keepFrom(uint64_t n) {
-    keepFrom_ = n;
-    trim();
-}
-
-void Analytics::trim() {
-    while (events_.size() > kKeptEvents && firstKept_ < keepFrom_) {
-        events_.pop_front();
-        ++firstKept_;
-    }
-}
-
 void Analytics::logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters) {
-    events_.push_back(AnalyticsEvent{name, std::move(parameters)});
-    std::string line = collection_ && !recordPath_.empty() ? recordLine(engine_->frameCount(), events_.back()) : "";
-    trim();
+    AnalyticsEvent event{name, std::move(parameters)};
+    std::string line = collection_ && !recordPath_.empty() ? recordLine(engine_->frameCount(), event) : "";
+    events_.push(std::move(event));
     if (line.empty()) return;
     std::string error;
     try {

@@ -134,15 +134,7 @@ private:
                 if (it != node->end()) child = &*it;
             }
             value(child, depth);
-            skip();
-            if (!more()) return;
-            if (s_[i_] == ',') {
-                ++i_;
-                continue;
-            }
-            if (s_[i_] == '}') ++i_;
-            else stop_ = true;
-            return;
+            if (!nextMember('}')) return;
         }
     }
 
@@ -157,16 +149,22 @@ private:
             skip();
             const Json* child = node && node->is_array() && index < node->size() ? &(*node)[index] : nullptr;
             value(child, depth);
-            skip();
-            if (!more()) return;
-            if (s_[i_] == ',') {
-                ++i_;
-                continue;
-            }
-            if (s_[i_] == ']') ++i_;
-            else stop_ = true;
-            return;
+            if (!nextMember(']')) return;
         }
+    }
+
+    // After a member of a list or object: true after a ',' (another member follows); false at
+    // `close` (consumed) and at anything else, which ends the walk.
+    bool nextMember(char close) {
+        skip();
+        if (!more()) return false;
+        if (s_[i_] == ',') {
+            ++i_;
+            return true;
+        }
+        if (s_[i_] == close) ++i_;
+        else stop_ = true;
+        return false;
     }
 
     const std::string& s_;

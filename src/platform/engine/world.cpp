@@ -21,26 +21,13 @@ std::vector<const SceneObject*> gDestroying;
 // ---- Log ----
 
 void Log::write(const std::string& line) {
-    lines_.push_back(line);
-    trim();
+    lines_.push(line);
     if (file_.is_open()) {
         file_ << line << '\n';
         file_.flush();
     }
     if (echo_) std::cerr << line << '\n';
     if (listener_) listener_(line);
-}
-
-void Log::keepFrom(uint64_t n) {
-    keepFrom_ = n;
-    trim();
-}
-
-void Log::trim() {
-    while (lines_.size() > kKeptLines && firstKept_ < keepFrom_) {
-        lines_.pop_front();
-        ++firstKept_;
-    }
 }
 
 void Log::openFile(const std::filesystem::path& file) {

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/kept_window.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 
@@ -34,16 +35,16 @@ public:
 
     void write(const std::string& line);
     /// The lines kept in memory, oldest first; the first is line number firstKept().
-    const std::deque<std::string>& lines() const { return lines_; }
+    const std::deque<std::string>& lines() const { return lines_.items(); }
     /// The number (0-based, counted from the start of the run) of lines().front().
-    uint64_t firstKept() const { return firstKept_; }
+    uint64_t firstKept() const { return lines_.first(); }
     /// How many lines were written in the run.
-    uint64_t written() const { return firstKept_ + lines_.size(); }
+    uint64_t written() const { return lines_.total(); }
     /// Line number `n`, which must be kept (firstKept() <= n < written()).
-    const std::string& line(uint64_t n) const { return lines_[static_cast<size_t>(n - firstKept_)]; }
+    const std::string& line(uint64_t n) const { return lines_.at(n); }
     /// Keeps every line from number `n` on in memory, until the next call (the scenario runner pins
     /// the lines since its last mark); keepFrom(UINT64_MAX) releases the pin.
-    void keepFrom(uint64_t n);
+    void keepFrom(uint64_t n) { lines_.keepFrom(n); }
     /// Writes every later line to `file` as well (the previous file is kept as NAME.prev).
     void openFile(const std::filesystem::path& file);
     void setEcho(bool echo) { echo_ = echo; }
@@ -51,11 +52,7 @@ public:
     void setListener(std::function<void(const std::string&)> fn) { listener_ = std::move(fn); }
 
 private:
-    void trim();
-
-    std::deque<std::string> lines_;
-    uint64_t firstKept_ = 0;
-    uint64_t keepFrom_ = UINT64_MAX;
+    KeptWindow<std::string, kKeptLines> lines_;
     std::ofstream file_;
     bool echo_ = false;
     std::function<void(const std::string&)> listener_;
