@@ -19,18 +19,21 @@ trap 'rm -rf "$work"' EXIT
 scenario="$work/soak.scenario"
 
 pick() { local a=("$@"); echo "${a[RANDOM % ${#a[@]}]}"; }
-# A few seconds of random play input; each input stays a random while.
+# A few seconds of random play input; each input stays a random while. With "touch" the pointer
+# also presses at random below the level screen's top bar (its buttons pause the game, start videos
+# and leave the level, which the cycle does on its own schedule).
 random_input() {
-    local n=$1 i
+    local n=$1 kinds=5 i
+    [[ "${2:-}" == touch ]] && kinds=7
     for ((i = 0; i < n; i++)); do
-        case $((RANDOM % 7)) in
+        case $((RANDOM % kinds)) in
         0) echo "axis Vertical $(pick -1 0 1 0.5)" ;;
         1) echo "axis Horizontal $(pick -1 0 1 -0.5)" ;;
         2) echo "axis $(pick Lifter Bucket upperArm LowerArm Hand Slide) $(pick -1 0 1)" ;;
         3) echo "tap $(pick Alpha1 Alpha2 Alpha3 Alpha4 Alpha5 Alpha6 Z X C V O P N M LeftShift)" ;;
-        4) echo "pointer $((RANDOM % 1280)) $((RANDOM % 720))" ;;
-        5) echo "pointer -1 -1" ;;
-        6) echo "axis \"Mouse X\" $(pick -1 0 1)" ;;
+        4) echo "axis \"Mouse X\" $(pick -1 0 1)" ;;
+        5) echo "pointer $((RANDOM % 1280)) $((100 + RANDOM % 620))" ;;
+        6) echo "pointer -1 -1" ;;
         esac
         echo "run 0.$((RANDOM % 9 + 1))"
     done
@@ -74,7 +77,7 @@ cycles=$(((minutes * 60 + 44) / 45))  # a cycle is about 45 s of game time
         echo "run 11"
         echo "expect-scene GamePlay"
         echo "call RewardedManager.HideMessage"
-        random_input 20
+        random_input 20 touch
         # The background and back: the first return shows the banner and loads an app-open ad,
         # every later one shows that ad, which is closed.
         echo "app-pause"
@@ -109,7 +112,7 @@ wait "$pid" || status=$?
 tail -n 5 "$work/out"
 first="${first:-$last}"
 echo "soak: $cycles cycles ($minutes min of game time), exit status $status;" \
-     "resident memory after the first cycle $((first / 1024)) MB, at the end $((last / 1024)) MB" \
-     "(growth $(((last - first) / 1024)) MB), peak $((peak / 1024)) MB"
+     "resident memory after the first cycle $first kB, at the end $last kB" \
+     "(growth $((last - first)) kB, $(((last - first) / (cycles > 1 ? cycles - 1 : 1))) kB a cycle), peak $peak kB"
 if ((status != 0)); then grep -v "^cycle-" "$work/out" | head -n 40; fi
 exit "$status"
