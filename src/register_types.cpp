@@ -15,6 +15,7 @@ namespace bh {
 void registerLevelTypes(Registry& r);
 void registerMenuTypes(Registry& r);
 void registerVehicleTypes(Registry& r);
+void registerTaskTypes(Registry& r);
 
 void registerAllTypes() {
     static bool done = false;
@@ -39,6 +40,7 @@ void registerAllTypes() {
     registerLevelTypes(r);
     registerMenuTypes(r);
     registerVehicleTypes(r);
+    registerTaskTypes(r);
 
     // Ads and promotion.
     r.component<MaxMediation>("MaxMediation");
