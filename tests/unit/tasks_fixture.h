@@ -76,6 +76,12 @@ protected:
     }
     bool completed() { return logged("Level Complete Fun") > 0; }
     bool failed() { return logged("Game Over Fun") > 0; }
+    /// The outcome line logged first ("Level Complete Fun" or "Game Over Fun"), or "".
+    std::string firstOutcome() {
+        for (auto& l : eng().log().lines())
+            if (l == "Level Complete Fun" || l == "Game Over Fun") return l;
+        return "";
+    }
 
     /// Frames that pass until `done` holds (at most `limit` seconds); -1 when it never does.
     int framesUntil(const std::function<bool()>& done, double limit = 40) {
