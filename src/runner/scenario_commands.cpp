@@ -29,12 +29,6 @@ double parseTolerance(const ScenarioArgs& a, size_t i, double fallback) {
     return t;
 }
 
-int64_t framesOf(const std::string& text) {
-    const double s = scenarioNumber(text, "a time in seconds");
-    if (s < 0) throw ScenarioSyntaxError("expected a time in seconds of at least 0, found " + text);
-    if (s > 1e12) throw ScenarioSyntaxError("expected a time in seconds up to 1e12, found " + text);
-    return std::llround(s * 60.0);
-}
 
 const TypeInfo& componentType(const std::string& name) {
     const TypeInfo* t = Registry::get().find(name);
@@ -655,6 +649,13 @@ void addScreenshot(Table& t) {
 
 }  // namespace
 
+int64_t framesOf(const std::string& text) {
+    const double s = scenarioNumber(text, "a time in seconds");
+    if (s < 0) throw ScenarioSyntaxError("expected a time in seconds of at least 0, found " + text);
+    if (s > 1e12) throw ScenarioSyntaxError("expected a time in seconds up to 1e12, found " + text);
+    return std::llround(s * 60.0);
+}
+
 void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     Table t{table};
     addSetUp(t);
@@ -669,6 +670,7 @@ void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     addEventCommands(table);
     addAdCommands(table);
     addPointerCommands(table);
+    addDriveCommand(table);
 }
 
 }  // namespace bh::scenario_detail

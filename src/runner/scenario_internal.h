@@ -18,6 +18,10 @@ void addEventCommands(std::map<std::string, ScenarioCommand>& table);
 void addAdCommands(std::map<std::string, ScenarioCommand>& table);
 /// The first touch: pointer (pointer_command.cpp).
 void addPointerCommands(std::map<std::string, ScenarioCommand>& table);
+/// Frames in a time in seconds (60 a second); throws ScenarioSyntaxError for a bad time.
+int64_t framesOf(const std::string& text);
+/// Driving the current vehicle to an object: drive-to (drive_command.cpp).
+void addDriveCommand(std::map<std::string, ScenarioCommand>& table);
 
 /// The object at a path as reference fields write it ("/Root/Child/..."), or nullptr.
 SceneObject* objectAtReferencePath(Engine& engine, const std::string& path);
