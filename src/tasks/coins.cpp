@@ -111,6 +111,14 @@ Routine ObjectDestroy::TimeDelay() {
 
 void ObjectDestroy::describe(TypeBuilder<ObjectDestroy>&) {}
 
+// ---- SoundOnShow ----
+
+void SoundOnShow::onEnable() {
+    if (AudioSource* sound = object().getComponent<AudioSource>()) sound->play();
+}
+
+void SoundOnShow::describe(TypeBuilder<SoundOnShow>&) {}
+
 // ---- Spinner ----
 
 void Spinner::onUpdate() { transform().rotateLocal(Vec3(0, 1, 0), degreesPerSecond * engine().deltaTime()); }

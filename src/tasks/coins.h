@@ -52,6 +52,13 @@ private:
     Routine TimeDelay();
 };
 
+/// Plays the audio source of its object each time the object is shown (a pickup effect's chime).
+class SoundOnShow : public Component {
+public:
+    void onEnable() override;
+    static void describe(TypeBuilder<SoundOnShow>& t);
+};
+
 /// Turns its object about its local Y at `degreesPerSecond` of game time (map coins, rings).
 class Spinner : public Component {
 public:

@@ -11,6 +11,7 @@ void registerTaskTypes(Registry& r) {
     r.component<CoinsCollect>("CoinsCollect");
     r.component<CoinsMove>("CoinsMove");
     r.component<ObjectDestroy>("ObjectDestroy");
+    r.component<SoundOnShow>("SoundOnShow");
     r.component<Spinner>("Spinner");
 
     // Carry-and-place.

@@ -22,7 +22,7 @@ protected:
            "children": [{"name": "Cash", "components": [{"type": "Text", "text": "0"}]}]},
           {"name": "Van", "position": [50, -50, 0], "components": [{"type": "RigidBody", "isKinematic": true, "useGravity": false},
               {"type": "BoxVolume"}, {"type": "CoinsCollect", "colletParticle": "/Sparkle"}]},
-          {"name": "Sparkle", "active": false},
+          {"name": "Sparkle", "active": false, "components": [{"type": "AudioSource"}, {"type": "SoundOnShow"}]},
           {"name": "CoinA", "tag": "Coins", "position": [0, 0, 0], "components": [{"type": "BoxVolume", "isTrigger": true}]},
           {"name": "CoinB", "tag": "Coins", "position": [5, 0, 0], "components": [{"type": "BoxVolume", "isTrigger": true}]},
           {"name": "Other", "position": [10, 0, 0], "components": [{"type": "BoxVolume", "isTrigger": true}]})");
@@ -46,6 +46,7 @@ TEST_F(CoinsTest, TwoCoinsWithinTheEffectTimeEachComeBackOnTheirOwnClock) {
     EXPECT_EQ(bh::Preferences::Instance().Cash(), 20);
     EXPECT_EQ(eng().store().getInt("coins"), 20);  // saved at once
     EXPECT_EQ(cashText(), "20");
+    EXPECT_EQ(comp<bh::AudioSource>("/Sparkle").playCount(), 1);  // the effect was already on
     place("/Van", 200, -50, 0);
     framesUntil([this] { return !active("/Sparkle"); }, 3);
     EXPECT_NEAR((eng().frameCount() - a) / 60.0, 1.5, kTol);  // the first pickup's routine turns it off
@@ -57,6 +58,7 @@ TEST_F(CoinsTest, TwoCoinsWithinTheEffectTimeEachComeBackOnTheirOwnClock) {
     // A coin that is back can be collected again.
     enter("/Van", 0, 0, 0);
     EXPECT_EQ(bh::Preferences::Instance().Cash(), 30);
+    EXPECT_EQ(comp<bh::AudioSource>("/Sparkle").playCount(), 2);
 }
 
 TEST_F(CoinsTest, PausedGameHoldsTheCoinsReturnAndTheBalanceStopsAtTheTop) {
