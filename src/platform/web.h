@@ -74,7 +74,8 @@ public:
     /// decoded on the worker, and one that does not decode is an incomplete download.
     std::shared_ptr<WebRequest> getPicture(const std::string& address, size_t limit = kPictureLimit);
 
-    /// Whether `address` is an http or https address with a host (case-insensitive scheme).
+    /// Whether `address` is an http or https address (scheme in any case) with a host and without
+    /// blanks or control characters; the only addresses fetched or opened in the browser.
     static bool fetchable(const std::string& address);
 
 private:

@@ -1,7 +1,15 @@
 // The web layer against a real HTTP server on 127.0.0.1: limits, redirects, refused addresses,
 // cancelled downloads and picture decoding. The promotion tile's own behaviour is in
 // cross_promo_test.cpp.
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "app_fixture.h"
@@ -9,6 +17,8 @@
 #include "platform/engine.h"
 #include "platform/web.h"
 #include "platform/xml.h"
+
+extern char** environ;
 
 namespace bh {
 namespace {
@@ -125,6 +135,49 @@ TEST_F(WebLayer, ADroppedRequestEndsItsDownload) {
     auto next = Web::get().getText(server.url("/slow"));
     ASSERT_TRUE(finish(*next));
     EXPECT_EQ(next->text(), "late") << "the worker goes on serving";
+}
+
+// A TLS server whose certificate no authority signed: the download fails on the certificate.
+TEST_F(WebLayer, AnUnverifiedCertificateIsADownloadError) {
+    if (std::system("command -v openssl > /dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl program";
+    test::TempDir dir;
+    const std::string key = (dir.path / "key.pem").string(), cert = (dir.path / "cert.pem").string();
+    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                             "-subj /CN=127.0.0.1 -keyout '" + key + "' -out '" + cert + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string free = HttpTestServer::refusedUrl("");
+    const std::string port = free.substr(free.rfind(':') + 1);
+    std::string accept = "127.0.0.1:" + port;
+    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-www", "-accept", accept, "-cert", cert, "-key", key};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "openssl", nullptr, nullptr, argv.data(), environ), 0);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{pid};
+    // Wait until it listens.
+    bool up = false;
+    for (int i = 0; i < 500 && !up; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+        up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(up) << "the TLS server did not start";
+    auto r = Web::get().getText("https://127.0.0.1:" + port + "/");
+    ASSERT_TRUE(finish(*r));
+    EXPECT_NE(r->error().find("certificate"), std::string::npos) << r->error();
+    EXPECT_EQ(r->text(), "");
 }
 
 TEST(XmlReader, ElementsAttributesAndText) {
