@@ -132,8 +132,9 @@ Routine CrossPromo::setThumb(uint64_t pass) {
     if (picture->refused()) logLine("Promotion picture not fetched: " + picture->error());
     while (!picture->done()) co_await nextFrame();
     if (pass != pass_) co_return;  // the tile moved on to another game meanwhile
-    if (picture->progress() != 1.f) co_return;
-    if (Image* image = promoImage.get()) image->texture = picture->texture();
+    Image* image = promoImage.get();
+    if (picture->progress() != 1.f || !image) co_return;  // without its image the tile has nothing to show
+    image->texture = picture->texture();
     setVisible(true);
 }
 

@@ -306,7 +306,7 @@ TEST_F(PromoTile, ATapDuringAPictureDownloadDropsThatPicture) {
     EXPECT_EQ(promo.promoImage->texture->pixels->rgba[0], 80) << "game 2's picture, not game 1's";
 }
 
-TEST_F(PromoTile, ASceneChangeDuringADownloadDropsItsResult) {
+TEST_F(PromoTile, ASceneChangeOrQuitDuringADownloadDropsItsResult) {
     server.route("/slow.xml", {200, rotation(), "text/xml", "", 0.5});
     enter(server.url("/slow.xml"));
     run->frames(2);
@@ -315,6 +315,14 @@ TEST_F(PromoTile, ASceneChangeDuringADownloadDropsItsResult) {
     EXPECT_EQ(CrossPromo::pickGame, 0) << "the list of the left menu was never read";
     EXPECT_FALSE(loggedStarting("starting thumb setting"));
     EXPECT_FALSE(loggedStarting("ICON ERROR"));
+
+    // Quitting during a download does not wait for it.
+    server.route("/slower.xml", {200, rotation(), "text/xml", "", 5.0});
+    enter(server.url("/slower.xml"));
+    ASSERT_TRUE(until([&] { return server.hits("/slower.xml") == 1; }));
+    const auto quit = std::chrono::steady_clock::now();
+    run.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - quit, std::chrono::seconds(2));
 }
 
 TEST_F(PromoTile, AScenarioSetsTheAddressAndCallsTheTap) {
