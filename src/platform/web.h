@@ -70,8 +70,9 @@ public:
 
     /// Starts downloading `address` as text, at most `limit` bytes.
     std::shared_ptr<WebRequest> getText(const std::string& address, size_t limit = kTextLimit);
-    /// Starts downloading `address` as a picture (PNG or JPEG), at most `limit` bytes; it is
-    /// decoded on the worker, and one that does not decode is an incomplete download.
+    /// Starts downloading `address` as a picture (PNG or JPEG, at most 4096 x 4096 pixels), at most
+    /// `limit` bytes; it is decoded on the worker, and one that does not decode is an incomplete
+    /// download.
     std::shared_ptr<WebRequest> getPicture(const std::string& address, size_t limit = kPictureLimit);
 
     /// Whether `address` is an http or https address (scheme in any case) with a host and without

@@ -196,14 +196,17 @@ TEST_F(PromoTile, UnusableListsLeaveTheTileHidden) {
         server.route("/bad.xml", xml(c.body));
         mark();
         CrossPromo& promo = enter(server.url("/bad.xml"));
-        const int hits = server.hits("/bad.xml");
-        ASSERT_TRUE(until([&] { return server.hits("/bad.xml") > hits; }));
-        settle(0.3);
+        // Read: either its problem is logged or the rotation has moved on.
+        ASSERT_TRUE(until([&] {
+            return c.line.empty() ? CrossPromo::pickGame == c.pickAfter
+                                               : loggedStarting("Promotion list is not usable: ");
+        }));
+        settle(0.2);
         EXPECT_FALSE(shown());
         EXPECT_EQ(CrossPromo::pickGame, c.pickAfter);
         EXPECT_EQ(promo.countAds, c.countAfter);
         const std::string found = lineStarting("Promotion list is not usable: ");
-        if (std::string(c.line).empty()) EXPECT_EQ(found, "");
+        if (c.line.empty()) EXPECT_EQ(found, "");
         else EXPECT_NE(found.find(c.line), std::string::npos) << found;
         EXPECT_EQ(server.hits("/p1.png"), 0);
     }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 
 #include "app_fixture.h"
 #include "http_test_server.h"
@@ -107,6 +108,22 @@ TEST_F(WebLayer, PicturesDecodeOrCountAsIncomplete) {
     ASSERT_TRUE(finish(*good));
     ASSERT_TRUE(finish(*junk));
     ASSERT_EQ(good->progress(), 1.f) << good->error();
+
+    // Headers that claim more pixels than a tile could need are not decoded at all.
+    std::string png = bhtest::solidPng(4, 4, 0, 0, 0);
+    png[16] = png[20] = 0;
+    png[17] = png[21] = 1;  // 65536 + 4 in each direction
+    const std::string jpeg("\xFF\xD8\xFF\xE0\x00\x04..\xFF\xC0\x00\x11\x08\xFF\xF0\xFF\xF0\x03", 18);
+    const std::string gif = "GIF89a\x10\x00\x10\x00";
+    for (const auto& [path, bytes, part] : {std::tuple{"/big.png", png, "larger than"}, {"/big.jpg", jpeg, "larger than"},
+                                            {"/a.gif", gif, "not a PNG or JPEG"}}) {
+        SCOPED_TRACE(path);
+        server.route(path, {200, bytes});
+        auto r = Web::get().getPicture(server.url(path));
+        ASSERT_TRUE(finish(*r));
+        EXPECT_LT(r->progress(), 1.f);
+        EXPECT_NE(r->error().find(part), std::string::npos) << r->error();
+    }
     std::shared_ptr<Texture> t = good->texture();
     ASSERT_TRUE(t && t->pixels);
     EXPECT_EQ(t->pixels->width, 3);

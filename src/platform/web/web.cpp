@@ -104,10 +104,60 @@ curl_socket_t openLoopbackOnly(void*, curlsocktype, struct curl_sockaddr* a) {
     return ::socket(a->family, a->socktype, a->protocol);
 }
 
+// The largest picture decoded: a few megabytes of download could otherwise claim gigabytes.
+constexpr int64_t kMaxPixels = 4096 * 4096;
+
+unsigned be16(const std::string& b, size_t at) {
+    return (static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]);
+}
+
+// The width and height a PNG or JPEG file states in its header; false when none is found.
+bool statedSize(const std::string& b, int64_t& w, int64_t& h) {
+    if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.compare(12, 4, "IHDR") == 0) {
+        w = (static_cast<int64_t>(be16(b, 16)) << 16) | be16(b, 18);
+        h = (static_cast<int64_t>(be16(b, 20)) << 16) | be16(b, 22);
+        return true;
+    }
+    if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xD8) return false;
+    size_t at = 2;
+    while (at + 4 <= b.size()) {
+        if (static_cast<unsigned char>(b[at]) != 0xFF) return false;
+        const unsigned marker = static_cast<unsigned char>(b[at + 1]);
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;  // markers without a length
+            continue;
+        }
+        const size_t length = be16(b, at + 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && at + 9 <= b.size()) {
+            h = be16(b, at + 5);
+            w = be16(b, at + 7);
+            return true;
+        }
+        if (marker == 0xDA || length < 2) return false;  // image data before any frame header
+        at += 2 + length;
+    }
+    return false;
+}
+
 // A PNG or JPEG in memory as RGBA pixels; null and a reason when it does not decode.
 std::shared_ptr<Pixels> decode(const std::string& bytes, std::string& error) {
+    int64_t w = 0, h = 0;
+    if (statedSize(bytes, w, h) && w * h > kMaxPixels) {
+        error = "the picture is larger than " + std::to_string(kMaxPixels) + " pixels (" + std::to_string(w) + " x " +
+                std::to_string(h) + ")";
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    SDL_Surface* loaded = nullptr;
+    if (rw && IMG_isPNG(rw)) loaded = IMG_LoadPNG_RW(rw);
+    else if (rw && IMG_isJPG(rw)) loaded = IMG_LoadJPG_RW(rw);
+    else IMG_SetError("not a PNG or JPEG picture");
+    if (rw) SDL_RWclose(rw);
     if (!loaded) {
         error = std::string("the picture does not decode: ") + IMG_GetError();
         return nullptr;
