@@ -91,9 +91,11 @@ GLuint TextureCache::get(const std::shared_ptr<const Pixels>& pixels) {
         // Bottom row first for the 3D view.
         const size_t row = static_cast<size_t>(pixels->width) * 4;
         std::vector<unsigned char> flipped(pixels->rgba.size());
-        for (int y = 0; y < pixels->height; ++y)
-            std::copy_n(pixels->rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)), row,
-                        flipped.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(pixels->height - 1 - y)));
+        for (int y = 0; y < pixels->height; ++y) {
+            const auto from = static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y));
+            const auto to = static_cast<std::ptrdiff_t>(row * static_cast<size_t>(pixels->height - 1 - y));
+            std::copy_n(pixels->rgba.begin() + from, row, flipped.begin() + to);
+        }
         tex = uploadRows(flipped.data(), pixels->width, pixels->height, use_);
     } else {
         tex = uploadRows(pixels->rgba.data(), pixels->width, pixels->height, use_);

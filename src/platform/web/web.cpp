@@ -118,11 +118,12 @@ bool statedSize(const std::string& b, int64_t& w, int64_t& h) {
         h = (static_cast<int64_t>(be16(b, 20)) << 16) | be16(b, 22);
         return true;
     }
-    if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xD8) return false;
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(b[at]); };
+    if (b.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
     size_t at = 2;
     while (at + 4 <= b.size()) {
-        if (static_cast<unsigned char>(b[at]) != 0xFF) return false;
-        const unsigned marker = static_cast<unsigned char>(b[at + 1]);
+        if (byte(at) != 0xFF) return false;
+        const unsigned marker = byte(at + 1);
         if (marker == 0xFF) {
             ++at;  // fill byte
             continue;
