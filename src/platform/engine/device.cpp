@@ -9,6 +9,7 @@
 
 #include "platform/engine/content.h"
 #include "platform/engine/world.h"
+#include "platform/web.h"
 
 extern char** environ;
 
@@ -20,14 +21,6 @@ int64_t systemMemoryMB() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return 0;
     return static_cast<int64_t>(pages) * pageSize / (1024 * 1024);
-}
-
-bool startsWithNoCase(const std::string& s, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
 }
 
 bool unreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
@@ -57,41 +50,7 @@ std::string percentEncoded(const std::string& a) {
 
 }  // namespace
 
-bool isWebAddress(const std::string& a) {
-    size_t rest = 0;
-    if (startsWithNoCase(a, "http://")) rest = 7;
-    else if (startsWithNoCase(a, "https://")) rest = 8;
-    else return false;
-    const size_t end = std::min(a.find_first_of("/?#", rest), a.size());
-    std::string host = a.substr(rest, end - rest);
-    if (const size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);  // user info
-    if (!host.empty() && host[0] == '[') {                                                 // an IPv6 literal
-        const size_t close = host.find(']');
-        if (close == std::string::npos || close < 3) return false;
-        host = host.substr(1, close - 1);
-        return std::all_of(host.begin(), host.end(), [](char c) { return isHex(c) || c == ':' || c == '.'; });
-    }
-    if (const size_t colon = host.find(':'); colon != std::string::npos) {
-        const std::string port = host.substr(colon + 1);
-        if (!std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-            return false;
-        host.erase(colon);
-    }
-    // Blanks and control characters end an address wherever they come from: refused, not encoded.
-    if (std::any_of(a.begin(), a.end(), [](char ch) {
-            const auto c = static_cast<unsigned char>(ch);
-            return c <= 0x20 || c == 0x7f;
-        }))
-        return false;
-    // Host names: letters, digits, '-', '.', '_', '~', percent escapes and non-ASCII (international) text.
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return unreserved(c) || c == '%' || c >= 0x80;
-    });
-}
-
-namespace {
-}  // namespace
+bool isWebAddress(const std::string& address) { return Web::fetchable(address); }
 
 const DeviceInfo& Engine::device() {
     if (!device_) {
@@ -105,7 +64,7 @@ const DeviceInfo& Engine::device() {
 }
 
 bool Engine::openAddress(const std::string& address) {
-    if (!isWebAddress(address)) {
+    if (!Web::fetchable(address)) {
         log_.write("Refused to open \"" + clipText(address) + "\": only http and https addresses are opened");
         return false;
     }

@@ -88,7 +88,7 @@ struct EngineLayer {
 
 /// Whether `address` is one that Engine::openAddress opens: an absolute http or https address with
 /// a host (letters, digits, '-', '.', international text, or an IPv6 literal; user info and port allowed),
-/// without blanks or control characters.
+/// without blanks or control characters; the same check as Web::fetchable.
 bool isWebAddress(const std::string& address);
 
 /// Facts about the device the game runs on.
@@ -109,6 +109,9 @@ public:
         /// Program that opens addresses in the system browser ("xdg-open" in play). Empty: addresses
         /// are checked and logged but nothing is started (headless runs and tests).
         std::string browserCommand;
+        /// Downloads may reach other machines (play). Off (tests and scenario runs): only servers on
+        /// this machine are reached, so those runs never depend on the internet.
+        bool internet = false;
         /// Reported system memory in megabytes; unset: read from the system.
         std::optional<int64_t> memoryMB;
     };
