@@ -3,13 +3,13 @@
 # given time over its committed seed corpus (tests/fuzz/corpus/NAME); new inputs it finds go to
 # build/fuzz/corpus/NAME, a crash to build/fuzz/crashes/NAME/, and the run fails.
 #
-#   tools/fuzz.sh [SECONDS] [NAME ...]     NAME: content, scenario (default: all); SECONDS default 60
+#   tools/fuzz.sh [SECONDS] [NAME ...]     NAME: content, scenario, promotion (default: all); SECONDS default 60
 #   tools/fuzz.sh --build-only
 #   tools/fuzz.sh --run-only SECONDS NAME  (after a build; what the test run does)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BACKHOE_FUZZ_BUILD:-$root/build/fuzz}"
-all=(content scenario)
+all=(content scenario promotion)
 
 build_targets() {
     # -O1: quick to build, and fast enough to run; the sanitizers find the faults.
