@@ -13,7 +13,7 @@ namespace bh {
 void Canvas::describe(TypeBuilder<Canvas>& t) { t.field("sortingOrder", &Canvas::sortingOrder); }
 
 void CanvasGroup::describe(TypeBuilder<CanvasGroup>& t) {
-    t.field("alpha", &CanvasGroup::alpha);
+    t.field("alpha", &CanvasGroup::alpha).range(0, 1);
     t.field("interactable", &CanvasGroup::interactable);
     t.field("blocksInput", &CanvasGroup::blocksInput);
 }
@@ -23,7 +23,7 @@ void UiRect::describe(TypeBuilder<UiRect>& t) {
     t.field("anchorMax", &UiRect::anchorMax);
     t.field("pivot", &UiRect::pivot);
     t.field("anchoredPosition", &UiRect::anchoredPosition);
-    t.field("size", &UiRect::size);
+    t.field("size", &UiRect::size).range(-1e5, 1e5);
 }
 
 void Image::describe(TypeBuilder<Image>& t) {
@@ -31,7 +31,7 @@ void Image::describe(TypeBuilder<Image>& t) {
     t.field("texture", &Image::texture);
     t.field("material", &Image::material);
     t.field("imageType", &Image::imageType);
-    t.field("fillAmount", &Image::fillAmount);
+    t.field("fillAmount", &Image::fillAmount).range(0, 1);
 }
 
 void Text::describe(TypeBuilder<Text>& t) {
@@ -265,7 +265,7 @@ void Joystick::describe(TypeBuilder<Joystick>& t) {
     t.field("interactable", &Joystick::interactable);
     t.field("padColor", &Joystick::padColor);
     t.field("knobColor", &Joystick::knobColor);
-    t.field("knobSize", &Joystick::knobSize);
+    t.field("knobSize", &Joystick::knobSize).range(0, 1e5);
 }
 
 SceneObject* ScrollView::contentObject() const {
@@ -278,7 +278,7 @@ void ScrollView::describe(TypeBuilder<ScrollView>& t) {
     t.field("horizontal", &ScrollView::horizontal);
     t.field("vertical", &ScrollView::vertical);
     t.field("offset", &ScrollView::offset);
-    t.field("wheelStep", &ScrollView::wheelStep);
+    t.field("wheelStep", &ScrollView::wheelStep).range(0, 1e5);
 }
 
 void registerEngineTypes(Registry& r) {

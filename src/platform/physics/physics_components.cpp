@@ -61,8 +61,8 @@ void RigidBody::describe(TypeBuilder<RigidBody>& t) {
     t.field("mass", &RigidBody::mass).range(0, 1e7);
     t.field("isKinematic", &RigidBody::isKinematic);
     t.field("useGravity", &RigidBody::useGravity);
-    t.field("drag", &RigidBody::drag);
-    t.field("angularDrag", &RigidBody::angularDrag);
+    t.field("drag", &RigidBody::drag).range(0, 1e4);
+    t.field("angularDrag", &RigidBody::angularDrag).range(0, 1e4);
     t.field("constraints", &RigidBody::constraints);
     t.field("centerOfMass", &RigidBody::centerOfMass);
     t.property<Vec3>(
@@ -80,12 +80,12 @@ void WheelVolume::onDisable() {
 void WheelVolume::describe(TypeBuilder<WheelVolume>& t) {
     t.field("radius", &WheelVolume::radius).range(0, 100);
     t.field("suspensionDistance", &WheelVolume::suspensionDistance).range(0, 100);
-    t.field("suspensionStiffness", &WheelVolume::suspensionStiffness);
-    t.field("suspensionDamping", &WheelVolume::suspensionDamping);
-    t.field("friction", &WheelVolume::friction);
-    t.field("steerAngle", &WheelVolume::steerAngle);
-    t.field("motorTorque", &WheelVolume::motorTorque);
-    t.field("brakeTorque", &WheelVolume::brakeTorque);
+    t.field("suspensionStiffness", &WheelVolume::suspensionStiffness).range(0, 1e7);
+    t.field("suspensionDamping", &WheelVolume::suspensionDamping).range(0, 1e7);
+    t.field("friction", &WheelVolume::friction).range(0, 100);
+    t.field("steerAngle", &WheelVolume::steerAngle).range(-90, 90);
+    t.field("motorTorque", &WheelVolume::motorTorque).range(-1e7, 1e7);
+    t.field("brakeTorque", &WheelVolume::brakeTorque).range(0, 1e7);
 }
 
 void CharacterMover::onEnable() { engine().service<PhysicsWorld>().add(*this); }
@@ -97,10 +97,10 @@ void CharacterMover::onDisable() {
 }
 
 void CharacterMover::describe(TypeBuilder<CharacterMover>& t) {
-    t.field("radius", &CharacterMover::radius);
-    t.field("height", &CharacterMover::height);
-    t.field("stepHeight", &CharacterMover::stepHeight);
-    t.field("slopeLimit", &CharacterMover::slopeLimit);
+    t.field("radius", &CharacterMover::radius).range(0, 1e4);
+    t.field("height", &CharacterMover::height).range(0, 1e4);
+    t.field("stepHeight", &CharacterMover::stepHeight).range(0, 1e4);
+    t.field("slopeLimit", &CharacterMover::slopeLimit).range(0, 90);
 }
 
 void registerPhysicsTypes(Registry& r) {
