@@ -46,6 +46,17 @@ void MainMenuUI::FreeCash() {
     if (RewardedManager* rewards = RewardedManager::Instance()) rewards->ShowRewarded(0);
 }
 
+void MainMenuUI::Garage() {
+    PlaySound();
+    SimpleSceneFader::ChangeSceneWithFade("PlayerSelection");
+}
+
+void MainMenuUI::Quit() {
+    PlaySound();
+    logLine("Quit");
+    engine().requestQuit();
+}
+
 void MainMenuUI::describe(TypeBuilder<MainMenuUI>& t) {
     t.field("BtnClickClip", &MainMenuUI::BtnClickClip);
     t.field("srcBtnClick", &MainMenuUI::srcBtnClick);
@@ -56,6 +67,8 @@ void MainMenuUI::describe(TypeBuilder<MainMenuUI>& t) {
     t.op("RateUS", &MainMenuUI::RateUS);
     t.op("Privacy", &MainMenuUI::Privacy);
     t.op("FreeCash", &MainMenuUI::FreeCash);
+    t.op("Garage", &MainMenuUI::Garage);
+    t.op("Quit", &MainMenuUI::Quit);
 }
 
 }  // namespace bh

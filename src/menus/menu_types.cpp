@@ -1,4 +1,5 @@
 // Registers the menu and progression types.
+#include "menus/escape_key.h"
 #include "menus/level_selection.h"
 #include "menus/main_menu_ui.h"
 #include "menus/mode_selection.h"
@@ -18,6 +19,8 @@ void registerMenuTypes(Registry& r) {
     r.component<Selected>("Selected");
     r.component<UIAnimation>("UIAnimation");
     r.component<CashActivate>("CashActivate");
+    r.component<EscapeKey>("EscapeKey");
+    r.component<ConfirmPanel>("ConfirmPanel");
 }
 
 }  // namespace bh
