@@ -3,8 +3,23 @@
 #include "ads/max_mediation.h"
 #include "app/scene_fader.h"
 #include "menus/rewarded_manager.h"
+#include "menus/toast.h"
 
 namespace bh {
+
+namespace {
+
+// Says whether the browser was asked to open a page since `before` addresses had been opened.
+void reportOpening(size_t before) {
+    if (engine().openedAddresses().size() > before) {
+        Toast::Show("Opening the page in your browser");
+        return;
+    }
+    if (RewardedManager* rewards = RewardedManager::Instance())
+        rewards->ShowAlert("The page could not be opened in a browser.", 0);
+}
+
+}  // namespace
 
 void MainMenuUI::onStart() {
     srcBtnClick = object().addComponent<AudioSource>();
@@ -27,19 +42,25 @@ void MainMenuUI::Play() {
 
 void MainMenuUI::MoreFun() {
     PlaySound();
+    const size_t before = engine().openedAddresses().size();
     if (MaxMediation* ads = MaxMediation::Instance()) ads->MoreFun();
+    reportOpening(before);
 }
 
 void MainMenuUI::RateUS() {
     PlaySound();
+    const size_t before = engine().openedAddresses().size();
     if (MaxMediation* ads = MaxMediation::Instance()) ads->RateUs();
+    reportOpening(before);
 }
 
 void MainMenuUI::Privacy() {
     // The configured host may be written with or without its closing slash.
     std::string host = privacyURL;
     while (!host.empty() && host.back() == '/') host.pop_back();
+    const size_t before = engine().openedAddresses().size();
     engine().openAddress(host + "/Privacy.html");
+    reportOpening(before);
 }
 
 void MainMenuUI::FreeCash() {

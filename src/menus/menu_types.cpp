@@ -5,6 +5,7 @@
 #include "menus/mode_selection.h"
 #include "menus/player_selection.h"
 #include "menus/rewarded_manager.h"
+#include "menus/toast.h"
 #include "menus/ui_effects.h"
 
 namespace bh {
@@ -21,6 +22,7 @@ void registerMenuTypes(Registry& r) {
     r.component<CashActivate>("CashActivate");
     r.component<EscapeKey>("EscapeKey");
     r.component<ConfirmPanel>("ConfirmPanel");
+    r.component<Toast>("Toast");
 }
 
 }  // namespace bh
