@@ -7,6 +7,7 @@
 // button for the same key never release each other.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -43,6 +44,14 @@ enum class KeyCode {
 const char* keyName(KeyCode k);
 bool keyFromName(const std::string& name, KeyCode& out);
 
+/// The kind of device the player used last: on-screen controls show for touch and hide for the
+/// others (unless the player chose otherwise). None until any device was used (scenario runs).
+enum class InputDevice { None, Touch, KeyboardMouse, Pad };
+
+/// What the player presses for a virtual key or one direction of an axis ("Space", "RT"), from the
+/// device bindings; empty when nothing is bound.
+using ControlLabeller = std::function<std::string(KeyCode key, const std::string& axis, int direction, InputDevice device)>;
+
 /// Virtual keys and axes, frame by frame.
 class Input {
 public:
@@ -59,7 +68,17 @@ public:
     Vec2 pointer() const { return pointer_; }
     bool pointerDown() const { return pointerDown_; }
 
+    /// The device the player used last.
+    InputDevice lastDevice() const { return lastDevice_; }
+    /// The key or button for a control: the axis' direction when `axis` is set, else the key; as
+    /// the last device (a pad's button names after pad use, keyboard names otherwise).
+    std::string controlLabel(KeyCode key, const std::string& axis = {}, int direction = 1) const {
+        return labeller_ ? labeller_(key, axis, direction, lastDevice_) : std::string();
+    }
+
     // ---- fed by the platform, between frames ----
+    void setLastDevice(InputDevice d) { lastDevice_ = d; }
+    void setLabeller(ControlLabeller fn) { labeller_ = std::move(fn); }
     /// Holds or releases `k` for `owner` (null: the direct feeder, the scenario runner).
     void setKey(KeyCode k, bool down, const void* owner = nullptr);
     /// Sets `owner`'s value of an axis (0 withdraws it).
@@ -80,6 +99,8 @@ private:
     std::map<std::string, std::map<const void*, float>> axes_;
     Vec2 pointer_{0, 0};
     bool pointerDown_ = false;
+    InputDevice lastDevice_ = InputDevice::None;
+    ControlLabeller labeller_;
 };
 
 /// The engine's input.

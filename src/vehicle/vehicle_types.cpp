@@ -11,6 +11,7 @@
 #include "vehicle/rear_arm.h"
 #include "vehicle/rotate_camera.h"
 #include "vehicle/ticks.h"
+#include "vehicle/touch_controls.h"
 #include "vehicle/wheel_mover.h"
 
 namespace bh {
@@ -25,6 +26,7 @@ void registerVehicleTypes(Registry& r) {
     r.component<CameraOrbitEx>("CameraOrbitEx");
     r.component<RotateCamera>("RotateCamera");
     r.component<PlayerFollower>("PlayerFollower");
+    r.component<TouchControlsMode>("TouchControlsMode");
 
     // Arms.
     r.component<RearArron>("RearArron");

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -87,15 +88,19 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
         error = std::string("the window could not be made (") + SDL_GetError() + ")";
         return nullptr;
     }
-    if (options.deviceInput) {
+    {
         // A bad table is reported (the content check names it too) and play goes on with the defaults.
         BindingTable table = BindingTable::builtIn();
         try {
             table = loadContentBindings(engine.content().root());
         } catch (const ContentError& e) {
-            engine.log().write(e.message() + "; playing with the built-in bindings");
+            if (options.deviceInput) engine.log().write(e.message() + "; playing with the built-in bindings");
         }
-        w->devices_ = std::make_unique<DeviceInput>(std::move(table));
+        // The on-screen controls name their keys from the same table the devices play by.
+        engine.input().setLabeller([table](KeyCode key, const std::string& axis, int direction, InputDevice device) {
+            return controlLabel(table, key, axis, direction, device == InputDevice::Pad);
+        });
+        if (options.deviceInput) w->devices_ = std::make_unique<DeviceInput>(std::move(table));
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
@@ -144,6 +149,7 @@ Window::~Window() {
         d->apply(engine_->input());
         devices_.reset();
     }
+    engine_->input().setLabeller({});
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
     if (initialised_) SDL_QuitSubSystem(initialised_);
@@ -162,6 +168,10 @@ void Window::handleEvent(const SDL_Event& e) {
     // Keyboard, mouse and controller events go through the binding table into the engine's input.
     auto feedDevices = [this](const SDL_Event& ev) {
         if (DeviceInput* d = devices_.get(); d && feedSdlEvent(*d, ev)) d->apply(engine_->input());
+    };
+    // Which device the player uses decides whether the on-screen controls show.
+    auto used = [this, devices](InputDevice d) {
+        if (devices) engine_->input().setLastDevice(d);
     };
     const Uint32 id = SDL_GetWindowID(window_);
     switch (e.type) {
@@ -194,6 +204,7 @@ void Window::handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
         if (!devices || e.button.which == SDL_TOUCH_MOUSEID) break;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (down) used(InputDevice::KeyboardMouse);
         feedDevices(e);
         if (e.button.button == SDL_BUTTON_LEFT && touchFinger_ < 0) {
             const Vec2 p = toDrawable(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -204,6 +215,7 @@ void Window::handleEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL: {
         if (!devices || e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        used(InputDevice::KeyboardMouse);
         feedDevices(e);
         float steps = e.wheel.preciseY;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
@@ -219,6 +231,7 @@ void Window::handleEvent(const SDL_Event& e) {
         if (!devices) break;
         const Vec2 p(e.tfinger.x * static_cast<float>(drawableWidth()), e.tfinger.y * static_cast<float>(drawableHeight()));
         if (e.type == SDL_FINGERDOWN) {
+            used(InputDevice::Touch);
             if (touchFinger_ >= 0 || pointerIsDown_) break;  // only the first touch is the pointer
             touchFinger_ = static_cast<int64_t>(e.tfinger.fingerId);
             pointerDown(p);
@@ -257,6 +270,9 @@ void Window::handleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
     case SDL_CONTROLLERAXISMOTION:
+        // A stick resting near its centre reports small motions: only a real push counts as use.
+        if (e.type == SDL_CONTROLLERBUTTONDOWN || (e.type == SDL_CONTROLLERAXISMOTION && std::abs(e.caxis.value) > 16000))
+            used(InputDevice::Pad);
         if (devices) feedDevices(e);
         break;
     default:
@@ -272,6 +288,7 @@ void Window::handleKey(const SDL_Event& e, bool down) {
         if (sym == SDLK_F11 && options_.deviceInput) setFullscreen(!fullscreen_);
     }
     if (!options_.deviceInput || e.key.repeat) return;
+    if (down) engine_->input().setLastDevice(InputDevice::KeyboardMouse);
     if (DeviceInput* d = devices_.get(); d && feedSdlEvent(*d, e)) d->apply(engine_->input());
 }
 
