@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine_test_support.h"
+#include "platform/settings_store.h"
 #include "platform/touch_input.h"
 #include "vehicle/camera_orbit.h"
 #include "vehicle/rotate_camera.h"
@@ -125,6 +126,72 @@ TEST_F(OrbitTest, WithoutACarTheCameraStaysButStillZoomsAndFreezes) {
     EXPECT_FLOAT_EQ(idle.distance, 4);
     EXPECT_TRUE(idle.frozen());
     EXPECT_EQ(logLineWith("Error in"), "");
+}
+
+/// A car turned to face +X, so "behind" is not where yaw 0 would put the camera.
+class TurnedCarOrbit : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene("Main", R"([{"name": "Car", "rotation": [0, 90, 0]},
+                          {"name": "Cam", "components": [{"type": "CameraOrbitEx", "target_Car": "/Car",
+                                                          "recenterDelay": 2}]}])");
+        boot();
+        frames(1);
+    }
+    bh::CameraOrbitEx& orbit() { return comp<bh::CameraOrbitEx>("/Cam"); }
+    Vec3 cam() { return object("/Cam").transform().position(); }
+};
+
+TEST_F(TurnedCarOrbit, StartsBehindAndSwingsBackOnlyAfterTheDelayWithoutInput) {
+    expectNear(cam(), Vec3(-6, 0, 0));
+    bh::input().setAxis("Mouse X", 1);
+    frames(18);  // 90 degrees round
+    bh::input().setAxis("Mouse X", 0);
+    EXPECT_NEAR(orbit().yaw(), 180, kNear);
+    // Left alone for less than the delay, it stays where the player put it.
+    frames(100);
+    EXPECT_NEAR(orbit().yaw(), 180, kNear);
+    frames(200);
+    EXPECT_NEAR(orbit().yaw(), 90, 1.0f);
+    // The player's own setting wins over the scene's: 0 never swings back.
+    eng().store().setInt(bh::CameraOrbitEx::kRecenterKey, 0);
+    bh::input().setAxis("Mouse X", 1);
+    frames(18);
+    bh::input().setAxis("Mouse X", 0);
+    frames(400);
+    EXPECT_NEAR(orbit().yaw(), 180, 1.0f);
+}
+
+TEST_F(TurnedCarOrbit, ViewKeyCyclesChaseCabAndWork) {
+    const Vec3 chase = cam();
+    bh::input().setKey(KeyCode::Tab, true);
+    frames(1);
+    bh::input().setKey(KeyCode::Tab, false);
+    EXPECT_EQ(orbit().view(), bh::CameraOrbitEx::Cab);
+    // The driver's eye: up and a little ahead of the target, in the car's own frame (facing +X).
+    expectNear(cam(), Vec3(0.05f, 1.5f, 0));
+    frames(1);
+    orbit().NextView();
+    frames(1);
+    EXPECT_EQ(orbit().view(), bh::CameraOrbitEx::Work);
+    expectNear(cam(), Vec3(-6, 10, 0));
+    // Looking down at the car.
+    const Vec3 forward = object("/Cam").transform().rotation() * Vec3(0, 0, 1);
+    EXPECT_LT(forward.y, -0.5f);
+    orbit().NextView();
+    frames(1);
+    expectNear(cam(), chase);
+}
+
+// Inverted, dragging up turns the orbit the other way.
+TEST_F(TurnedCarOrbit, InvertedVerticalOrbit) {
+    bh::input().setAxis("Mouse Y", 1);
+    frames(1);
+    EXPECT_NEAR(orbit().pitch(), -2.4f, kNear);
+    eng().store().setInt(bh::CameraOrbitEx::kInvertYKey, 1);
+    frames(1);
+    EXPECT_NEAR(orbit().pitch(), 0, kNear);
 }
 
 TEST(OrbitClampAngle, WrapsOnceThenClamps) {

@@ -71,7 +71,8 @@ const char* const kDefaultTable = R"TABLE(// Default device bindings: what the k
     "keys": [
         {"key": "LeftShift", "from": ["key:Space", "pad:LeftStick"]},
         {"key": "RightShift", "from": ["pad:RightStick"]},
-        {"key": "Escape", "from": ["pad:Start"]}
+        {"key": "Escape", "from": ["pad:Start"]},
+        {"key": "Tab", "from": ["pad:Back"]}
     ],
     "axes": [
         {"axis": "Vertical", "positive": ["key:W", "key:UpArrow"], "negative": ["key:S", "key:DownArrow"]},
