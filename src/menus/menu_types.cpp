@@ -5,6 +5,7 @@
 #include "menus/mode_selection.h"
 #include "menus/player_selection.h"
 #include "menus/rewarded_manager.h"
+#include "menus/settings_screen.h"
 #include "menus/toast.h"
 #include "menus/ui_effects.h"
 
@@ -23,6 +24,7 @@ void registerMenuTypes(Registry& r) {
     r.component<EscapeKey>("EscapeKey");
     r.component<ConfirmPanel>("ConfirmPanel");
     r.component<Toast>("Toast");
+    r.component<SettingsScreen>("SettingsScreen");
 }
 
 }  // namespace bh
