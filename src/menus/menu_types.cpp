@@ -1,4 +1,5 @@
 // Registers the menu and progression types.
+#include "menus/controls_screen.h"
 #include "menus/escape_key.h"
 #include "menus/level_selection.h"
 #include "menus/main_menu_ui.h"
@@ -25,6 +26,8 @@ void registerMenuTypes(Registry& r) {
     r.component<ConfirmPanel>("ConfirmPanel");
     r.component<Toast>("Toast");
     r.component<SettingsScreen>("SettingsScreen");
+    r.record<ControlRow>("ControlRow");
+    r.component<ControlsScreen>("ControlsScreen");
 }
 
 }  // namespace bh

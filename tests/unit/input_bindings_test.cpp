@@ -322,7 +322,8 @@ TEST(ControlLabels, NameTheBoundKeyOrButton) {
         {KeyCode::None, "Bucket", -1, true, "D-pad left"},
         {KeyCode::None, "upperArm", 1, true, "RT"},
         {KeyCode::None, "Vertical", 1, false, "W"},
-        {KeyCode::None, "Vertical", 1, true, "L stick"},  // an analog entry
+        {KeyCode::None, "Vertical", 1, true, "L stick up"},  // an analog entry: the stick's way
+        {KeyCode::None, "Horizontal", -1, true, "L stick left"},
         {KeyCode::Escape, "", 1, true, "Start"},
         {KeyCode::PadButton3, "", 1, true, "Y"},
         {KeyCode::None, "", 1, false, ""},

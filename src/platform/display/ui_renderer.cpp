@@ -48,7 +48,11 @@ std::string joystickLabel(const Input& in, const Joystick& j) {
                                  in.controlLabel(KeyCode::None, j.horizontalAxis, 1)};
     std::string joined;
     for (const std::string& p : parts) {
-        if (p.size() != 1) return parts[0];
+        if (p.size() != 1) {
+            // "L stick up", "L stick left", ...: the stick.
+            const size_t cut = parts[0].rfind(' ');
+            return cut == std::string::npos ? parts[0] : parts[0].substr(0, cut);
+        }
         joined += p;
     }
     return joined;

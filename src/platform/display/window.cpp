@@ -88,19 +88,19 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
         error = std::string("the window could not be made (") + SDL_GetError() + ")";
         return nullptr;
     }
-    {
+    if (options.deviceInput) {
         // A bad table is reported (the content check names it too) and play goes on with the defaults.
-        BindingTable table = BindingTable::builtIn();
         try {
-            table = loadContentBindings(engine.content().root());
+            loadContentBindings(engine.content().root());
         } catch (const ContentError& e) {
-            if (options.deviceInput) engine.log().write(e.message() + "; playing with the built-in bindings");
+            engine.log().write(e.message() + "; playing with the built-in bindings");
         }
-        // The on-screen controls name their keys from the same table the devices play by.
-        engine.input().setLabeller([table](KeyCode key, const std::string& axis, int direction, InputDevice device) {
-            return controlLabel(table, key, axis, direction, device == InputDevice::Pad);
-        });
-        if (options.deviceInput) w->devices_ = std::make_unique<DeviceInput>(std::move(table));
+        // The devices play by the table in force: the content's with the player's choices over it.
+        ControlBindings& bindings = ControlBindings::get();
+        w->devices_ = std::make_unique<DeviceInput>(bindings.table());
+        w->bindingsRevision_ = bindings.revision();
+    } else {
+        ControlBindings::get();  // the on-screen controls still name their keys
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
@@ -149,7 +149,6 @@ Window::~Window() {
         d->apply(engine_->input());
         devices_.reset();
     }
-    engine_->input().setLabeller({});
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
     if (initialised_) SDL_QuitSubSystem(initialised_);
@@ -165,6 +164,9 @@ bool Window::pollEvents() {
 
 void Window::handleEvent(const SDL_Event& e) {
     const bool devices = options_.deviceInput;
+    // What was pressed, by name, for the settings that wait for the next key to bind.
+    if (devices)
+        if (std::string pressed = pressedSource(e); !pressed.empty()) engine_->input().notePress(pressed);
     // Keyboard, mouse and controller events go through the binding table into the engine's input.
     auto feedDevices = [this](const SDL_Event& ev) {
         if (DeviceInput* d = devices_.get(); d && feedSdlEvent(*d, ev)) d->apply(engine_->input());
@@ -348,6 +350,14 @@ void Window::pointerUp(Vec2 p) {
 void Window::beginFrame() {
     // The motion since the last frame is this frame's; the next frame's starts from zero.
     if (DeviceInput* d = devices_.get()) {
+        // The player changed a binding: the devices play by the new table from now on.
+        const ControlBindings& bindings = ControlBindings::get();
+        if (bindings.revision() != bindingsRevision_) {
+            bindingsRevision_ = bindings.revision();
+            d->releaseAll();
+            d->apply(engine_->input());
+            *d = DeviceInput(bindings.table());
+        }
         d->apply(engine_->input());
         d->endFrame();
     }

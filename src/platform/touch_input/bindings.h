@@ -153,6 +153,9 @@ std::string controlLabel(const BindingTable& table, KeyCode key, const std::stri
 /// Feeds one SDL event (keyboard, mouse buttons, motion and wheel, controller buttons and axes)
 /// into `d`. Returns whether it was such an event. Touch and the pointer are the window's.
 bool feedSdlEvent(DeviceInput& d, const SDL_Event& e);
+/// The table name of the key or button an SDL event pressed ("key:Space", "pad:A", "pad:LeftY-",
+/// "pad:RightTrigger"), or "" when it pressed none.
+std::string pressedSource(const SDL_Event& e);
 /// The key code of an SDL key, None when the game has no name for it.
 KeyCode keyFromSdl(int sym);
 

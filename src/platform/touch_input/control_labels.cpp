@@ -45,6 +45,16 @@ std::string sourceLabel(const DeviceSource& s, bool pad) {
     return "";
 }
 
+// A stick for one direction of an axis: which way the stick goes for a positive `sign` of its
+// value (x right, y down); a trigger has one way only.
+std::string analogLabel(const DeviceSource& s, float sign, bool pad) {
+    std::string l = sourceLabel(s, pad);
+    if (l.empty() || s.kind != DeviceSource::Kind::PadAxis || s.code > static_cast<int>(PadAxis::RightY)) return l;
+    const bool vertical = s.code == static_cast<int>(PadAxis::LeftY) || s.code == static_cast<int>(PadAxis::RightY);
+    if (vertical) return l + (sign > 0 ? " down" : " up");
+    return l + (sign > 0 ? " right" : " left");
+}
+
 std::string firstLabel(const std::vector<DeviceSource>& from, bool pad) {
     for (const DeviceSource& s : from)
         if (std::string l = sourceLabel(s, pad); !l.empty()) return l;
@@ -58,7 +68,7 @@ std::string controlLabel(const BindingTable& table, KeyCode key, const std::stri
         for (const AxisBinding& b : table.axes) {
             if (b.axis != axis) continue;
             std::string l = firstLabel(direction < 0 ? b.negative : b.positive, pad);
-            if (l.empty() && b.from) l = sourceLabel(*b.from, pad);
+            if (l.empty() && b.from) l = analogLabel(*b.from, b.scale * static_cast<float>(direction), pad);
             if (!l.empty()) return l;
         }
     }
