@@ -1,5 +1,7 @@
 // The binding table in force: the content's table with the player's choices over it.
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <sstream>
 
 #include "platform/engine.h"
@@ -34,21 +36,29 @@ bool parseAction(const std::string& name, Action& out) {
     return keyFromName(name, out.key) && out.key != KeyCode::None;
 }
 
-// Puts `source` first among the inputs of its device in `from`, in place of the first one there.
-void replaceFirst(std::vector<DeviceSource>& from, const DeviceSource& source, bool pad) {
+// Puts `source` first among the inputs of its device in `from`, in place of the first one there,
+// which it returns (when there was one).
+std::optional<DeviceSource> replaceFirst(std::vector<DeviceSource>& from, const DeviceSource& source, bool pad) {
+    std::optional<DeviceSource> old;
     for (auto it = from.begin(); it != from.end(); ++it)
         if (ofDevice(*it, pad)) {
+            old = *it;
             from.erase(it);
             break;
         }
     from.insert(from.begin(), source);
+    return old;
 }
 
 void apply(BindingTable& t, const Action& a, const DeviceSource& source, bool pad) {
     if (!a.axis.empty()) {
         for (AxisBinding& b : t.axes)
             if (b.axis == a.axis && !b.from) {
-                replaceFirst(a.direction > 0 ? b.positive : b.negative, source, pad);
+                const auto old = replaceFirst(a.direction > 0 ? b.positive : b.negative, source, pad);
+                // The input's other roles move with it: the key whose release lets the arm's
+                // sound fall follows the key that moves the joint.
+                if (old)
+                    for (KeyBinding& k : t.keys) std::replace(k.from.begin(), k.from.end(), *old, source);
                 return;
             }
         AxisBinding b;
