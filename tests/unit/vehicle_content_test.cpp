@@ -67,6 +67,32 @@ TEST_F(ShippedTractor, CarriageSoundFallsWhenThePointerLetsGo) {
     EXPECT_FLOAT_EQ(arm.audioF->pitch, 1.0f);
 }
 
+// The mounted front and rear tools and the open doors are marked on their buttons.
+TEST_F(ShippedTractor, MountedToolsAndOpenDoorsAreMarked) {
+    auto mark = [&](const char* button, const char* name) {
+        return at(std::string("Controls/ToolPanel/") + button + "/" + name).activeInTree();
+    };
+    run->frames(1);
+    EXPECT_TRUE(mark("ToolChoice/ToolForks", "Mounted"));
+    EXPECT_TRUE(mark("ToolChoice/ToolDigger", "Mounted"));
+    EXPECT_FALSE(mark("ToolChoice/ToolBucket", "Mounted"));
+    at("Controls/ToolPanel/ToolChoice/ToolBucket").getComponent<bh::Button>()->click();
+    at("Controls/ToolPanel/ToolChoice/ToolJaw").getComponent<bh::Button>()->click();
+    run->frames(1);
+    EXPECT_TRUE(mark("ToolChoice/ToolBucket", "Mounted"));
+    EXPECT_FALSE(mark("ToolChoice/ToolForks", "Mounted"));
+    EXPECT_TRUE(mark("ToolChoice/ToolJaw", "Mounted"));
+    EXPECT_FALSE(mark("ToolChoice/ToolDigger", "Mounted"));
+    EXPECT_FALSE(mark("CabinButtons/RightDoor", "Open"));
+    key(KeyCode::Alpha2, true);
+    key(KeyCode::Alpha2, false);
+    EXPECT_TRUE(mark("CabinButtons/RightDoor", "Open"));
+    EXPECT_FALSE(mark("CabinButtons/LeftDoor", "Open"));
+    key(KeyCode::Alpha2, true);
+    key(KeyCode::Alpha2, false);
+    EXPECT_FALSE(mark("CabinButtons/RightDoor", "Open"));
+}
+
 TEST_F(ShippedTractor, PlateTiltsAtBothEndsOfTheArmTravel) {
     bh::FrontArrow& loader = *at("FrontLoader").getComponent<bh::FrontArrow>();
     for (float lift : {1.0f, -1.0f}) {
