@@ -2,6 +2,7 @@
 #include "menus/controls_screen.h"
 #include "menus/escape_key.h"
 #include "menus/level_selection.h"
+#include "menus/loading_info.h"
 #include "menus/main_menu_ui.h"
 #include "menus/mode_selection.h"
 #include "menus/player_selection.h"
@@ -28,6 +29,7 @@ void registerMenuTypes(Registry& r) {
     r.component<SettingsScreen>("SettingsScreen");
     r.record<ControlRow>("ControlRow");
     r.component<ControlsScreen>("ControlsScreen");
+    r.component<LoadingInfo>("LoadingInfo");
 }
 
 }  // namespace bh

@@ -3,6 +3,7 @@
 #include "engine_test_support.h"
 #include "platform/settings_store.h"
 #include "platform/touch_input.h"
+#include "menus/loading_info.h"
 #include "platform/touch_input/bindings.h"
 
 namespace {
@@ -68,6 +69,14 @@ TEST_F(ControlBindingsTest, StoredChoicesAreReadAtStart) {
     ControlBindings& b = ControlBindings::get();
     EXPECT_EQ(b.label("Hand-", false), "Q");
     EXPECT_EQ(b.label("Hand+", true), "Guide");
+}
+
+// The loading screen's tips name the keys as bound now.
+TEST_F(ControlBindingsTest, TipsNameTheKeysAsBound) {
+    EXPECT_EQ(bh::LoadingInfo::fillTip("Brake with {LeftShift}, {Nope} stays, {open", false), "Brake with Space, ? stays, {open");
+    ControlBindings::get().bind("LeftShift", "key:B");
+    EXPECT_EQ(bh::LoadingInfo::fillTip("Brake with {LeftShift}", false), "Brake with B");
+    EXPECT_EQ(bh::LoadingInfo::fillTip("Brake with {LeftShift}", true), "Brake with L3");
 }
 
 }  // namespace
