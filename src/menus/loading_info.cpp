@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "app/preferences.h"
-#include "level/level_setup.h"
+#include "menus/level_scene_facts.h"
 #include "menus/mode_selection.h"
-#include "platform/engine/content.h"
 #include "platform/touch_input.h"
 
 namespace bh {
@@ -14,27 +13,8 @@ namespace {
 
 // The briefing of level `level` (1-based) from the level scene's set-up, or "" when there is none.
 std::string briefingOf(const std::string& scene, int level) {
-    std::string found;
-    try {
-        auto roots = engine().content().buildScene(scene);
-        std::function<bool(SceneObject&)> visit = [&](SceneObject& o) {
-            if (const LevelManager* m = o.getComponent<LevelManager>()) {
-                if (!m->levelsClass.empty()) {
-                    const auto& texts = m->levelsClass[0].Instructions;
-                    if (level >= 1 && level <= static_cast<int>(texts.size())) found = texts[static_cast<size_t>(level - 1)];
-                }
-                return true;
-            }
-            for (size_t i = 0; i < o.childCount(); ++i)
-                if (visit(*o.child(i))) return true;
-            return false;
-        };
-        for (auto& r : roots)
-            if (visit(*r)) break;
-    } catch (const ContentError& e) {
-        logLine("Loading screen: no briefing (" + e.message() + ")");
-    }
-    return found;
+    const auto texts = readLevelScene(scene).briefings;
+    return level >= 1 && level <= static_cast<int>(texts.size()) ? texts[static_cast<size_t>(level - 1)] : "";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Registers the menu and progression types.
 #include "menus/controls_screen.h"
 #include "menus/escape_key.h"
+#include "menus/garage_stats.h"
 #include "menus/level_selection.h"
 #include "menus/loading_info.h"
 #include "menus/main_menu_ui.h"
@@ -30,6 +31,8 @@ void registerMenuTypes(Registry& r) {
     r.record<ControlRow>("ControlRow");
     r.component<ControlsScreen>("ControlsScreen");
     r.component<LoadingInfo>("LoadingInfo");
+    r.component<GarageStats>("GarageStats");
+    r.component<Turntable>("Turntable");
 }
 
 }  // namespace bh
