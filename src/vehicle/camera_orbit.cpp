@@ -37,10 +37,23 @@ float CameraOrbitEx::headingOf(const SceneObject& o) {
 
 void CameraOrbitEx::NextView() { view_ = (view_ + 1) % 3; }
 
-void CameraOrbitEx::placeChase(const Vec3& target) {
+Vec3 CameraOrbitEx::keepClear(const Vec3& target, const Vec3& offset, const SceneObject& car) const {
+    if (clearance <= 0) return offset;
+    // The vehicle's own volumes never block: cast past everything under its rigid body.
+    const SceneObject* own = &car;
+    for (const SceneObject* o = &car; o; o = o->parent())
+        if (o->getComponent<RigidBody>()) {
+            own = o;
+            break;
+        }
+    const float share = sphereCast(target, target + offset, clearance, own);
+    return offset * share;
+}
+
+void CameraOrbitEx::placeChase(const Vec3& target, const SceneObject& car) {
     const Quat rotation = quatFromEuler(Vec3(y, x, 0));
     transform().setRotation(rotation);
-    transform().setPosition(rotation * Vec3(0, 0, -distance) + target);
+    transform().setPosition(target + keepClear(target, rotation * Vec3(0, 0, -distance), car));
 }
 
 void CameraOrbitEx::onAfterUpdate() {
@@ -69,18 +82,24 @@ void CameraOrbitEx::onAfterUpdate() {
             x += shortestTurn(x, heading) * std::min(1.0f, kRecenterRate * engine().deltaTime());
 
         const Vec3 target = car->transform().position();
+        // The work view turns with the vehicle only while it is driven: working the tools rocks
+        // and swings the body, and the view holds still through that.
+        const bool driven = in.axis("Vertical") != 0 || in.axis("Horizontal") != 0;
+        if (view_ != Work || driven || !workHeld_) {
+            workHeading_ = heading;
+            workHeld_ = view_ == Work;
+        }
         if (view_ == Cab) {
             const Quat r = car->transform().rotation();
             transform().setRotation(r * quatFromEuler(Vec3(8, 0, 0)));
             transform().setPosition(target + r * cabOffset);
         } else if (view_ == Work) {
-            const Quat along = quatFromEuler(Vec3(0, heading, 0));
-            const Vec3 eye = target + along * workOffset;
+            const Quat along = quatFromEuler(Vec3(0, workHeading_, 0));
             const float down = std::atan2(workOffset.y, std::max(0.01f, -workOffset.z)) * kDegrees;
-            transform().setRotation(quatFromEuler(Vec3(down, heading, 0)));
-            transform().setPosition(eye);
+            transform().setRotation(quatFromEuler(Vec3(down, workHeading_, 0)));
+            transform().setPosition(target + keepClear(target, along * workOffset, *car));
         } else {
-            placeChase(target);
+            placeChase(target, *car);
         }
     }
 
@@ -107,6 +126,7 @@ void CameraOrbitEx::describe(TypeBuilder<CameraOrbitEx>& t) {
     t.field("recenterDelay", &CameraOrbitEx::recenterDelay);
     t.field("cabOffset", &CameraOrbitEx::cabOffset);
     t.field("workOffset", &CameraOrbitEx::workOffset);
+    t.field("clearance", &CameraOrbitEx::clearance);
     t.op("NextView", &CameraOrbitEx::NextView);
 }
 

@@ -2,7 +2,8 @@
 // scroll axis and frozen while RightShift is held. It starts behind the vehicle and, after a few
 // seconds without orbit input, swings back behind it. Its view key cycles three views: this chase
 // view, the cab view (the driver's eye, looking ahead) and a top-down work view above and behind
-// the vehicle that keeps its heading while the tools are worked.
+// the vehicle that keeps its heading while the tools are worked. The chase and work views keep out
+// of solid objects: a sphere cast from the target stops the eye in front of them.
 #pragma once
 
 #include "platform/engine.h"
@@ -30,6 +31,9 @@ public:
     /// behind the target (metres, in the frame of the target's heading).
     Vec3 cabOffset{0, 1.5f, 0.05f};
     Vec3 workOffset{0, 10, -6};
+    /// Radius of the sphere cast from the target toward the chase and work eyes (metres): a solid
+    /// object in the way pulls the camera in front of it (0: no cast).
+    float clearance = 0.3f;
 
     /// Yaw and pitch of the orbit in degrees (yaw unbounded).
     float yaw() const { return x; }
@@ -52,7 +56,9 @@ public:
 private:
     static constexpr float kXSpeed = 250;
     static constexpr float kYSpeed = 120;
-    void placeChase(const Vec3& target);
+    void placeChase(const Vec3& target, const SceneObject& car);
+    /// `offset` from `target`, shortened to where the clearance sphere first touches a solid.
+    Vec3 keepClear(const Vec3& target, const Vec3& offset, const SceneObject& car) const;
     float x = 0;
     float y = 0;
     float xSpeed = kXSpeed;
@@ -60,6 +66,8 @@ private:
     bool placed_ = false;   // the yaw has been set behind the vehicle
     float idle_ = 0;        // seconds without orbit input
     int view_ = Chase;
+    float workHeading_ = 0;  // the heading the work view looks along
+    bool workHeld_ = false;  // the work view's heading has been taken since it was chosen
 };
 
 }  // namespace bh

@@ -184,6 +184,50 @@ TEST_F(TurnedCarOrbit, ViewKeyCyclesChaseCabAndWork) {
     expectNear(cam(), chase);
 }
 
+// In the work view, working the tools (no drive input) leaves the heading where it was even when
+// the body turns; driving turns the view with the vehicle again.
+TEST_F(TurnedCarOrbit, WorkViewHoldsItsHeadingUntilTheVehicleIsDriven) {
+    orbit().NextView();
+    orbit().NextView();
+    frames(1);
+    expectNear(cam(), Vec3(-6, 10, 0));
+    object("/Car").transform().setRotation(bh::quatFromEuler(Vec3(0, 60, 0)));
+    frames(2);
+    expectNear(cam(), Vec3(-6, 10, 0));
+    bh::input().setAxis("Vertical", 1);
+    frames(1);
+    bh::input().setAxis("Vertical", 0);
+    const float r = 60 * 3.14159265f / 180;
+    expectNear(cam(), Vec3(-6 * std::sin(r), 10, -6 * std::cos(r)), 1e-2f);
+}
+
+/// A vehicle body with its own box and a wall between it and the chase eye.
+class WalledOrbit : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene("Main", R"([{"name": "Car", "components": [{"type": "RigidBody", "isKinematic": true},
+                                                          {"type": "BoxVolume", "size": [2, 2, 4]}],
+                           "children": [{"name": "Pivot", "position": [0, 1, 0]}]},
+                          {"name": "Wall", "position": [0, 1, -3], "components": [{"type": "BoxVolume", "size": [6, 6, 0.5]}]},
+                          {"name": "Gate", "position": [0, 1, -2], "components": [{"type": "BoxVolume", "isTrigger": true,
+                                                                                   "size": [6, 6, 0.5]}]},
+                          {"name": "Cam", "components": [{"type": "CameraOrbitEx", "target_Car": "/Car/Pivot"}]}])");
+        boot();
+        frames(3);  // the physics world has placed the volumes
+    }
+    Vec3 cam() { return object("/Cam").transform().position(); }
+};
+
+TEST_F(WalledOrbit, TheChaseEyeStopsInFrontOfASolidButNotOfItsOwnBodyOrATrigger) {
+    // The wall's near face is at z = -2.75: the 0.3 m sphere stops 0.3 m before it.
+    expectNear(cam(), Vec3(0, 1, -2.45f), 0.02f);
+    // Without the wall the eye goes back to its full distance (6 m).
+    object("/Wall").setActive(false);
+    frames(3);
+    expectNear(cam(), Vec3(0, 1, -6), kNear);
+}
+
 // Inverted, dragging up turns the orbit the other way.
 TEST_F(TurnedCarOrbit, InvertedVerticalOrbit) {
     bh::input().setAxis("Mouse Y", 1);
