@@ -681,6 +681,7 @@ void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     addAdCommands(table);
     addPointerCommands(table);
     addDriveCommand(table);
+    addLayoutCommand(table);
 }
 
 }  // namespace bh::scenario_detail

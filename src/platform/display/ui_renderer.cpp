@@ -21,7 +21,7 @@ namespace {
 
 // Baked font sizes in pixels; text draws with the nearest one, scaled.
 constexpr float kFontSizes[] = {16, 24, 32, 48, 64, 96, 128};
-constexpr float kOverlaySize = 16;
+constexpr float kOverlaySize = kOverlayTextSize;
 
 ImU32 toU32(const Color& c) {
     auto ch = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
@@ -268,11 +268,12 @@ void UiRenderer::Impl::drawOverlay(const std::vector<std::string>& lines) {
     ImFont* font = fontFor(kOverlaySize);
     float w = 0;
     for (auto& l : lines) w = std::max(w, font->CalcTextSizeA(kOverlaySize, FLT_MAX, 0, l.c_str()).x);
-    const float pad = 6, h = kOverlaySize * static_cast<float>(lines.size());
-    dl.AddRectFilled(v2(4, 4), v2(4 + 2 * pad + w, 4 + 2 * pad + h), IM_COL32(0, 0, 0, 160), 4);
-    float y = 4 + pad;
+    const UiBox box = overlayBox(static_cast<int>(ImGui::GetIO().DisplaySize.x), static_cast<int>(ImGui::GetIO().DisplaySize.y), w, lines.size());
+    const float pad = (box.width() - w) / 2;
+    dl.AddRectFilled(v2(box.x0, box.y0), v2(box.x1, box.y1), IM_COL32(0, 0, 0, 160), 4);
+    float y = box.y0 + pad;
     for (auto& l : lines) {
-        dl.AddText(font, kOverlaySize, v2(4 + pad, y), IM_COL32(255, 255, 255, 255), l.c_str());
+        dl.AddText(font, kOverlaySize, v2(box.x0 + pad, y), IM_COL32(255, 255, 255, 255), l.c_str());
         y += kOverlaySize;
     }
 }
