@@ -1,4 +1,5 @@
 // Registers the menu and progression types.
+#include "menus/control_hint.h"
 #include "menus/controls_screen.h"
 #include "menus/escape_key.h"
 #include "menus/garage_stats.h"
@@ -31,6 +32,7 @@ void registerMenuTypes(Registry& r) {
     r.record<ControlRow>("ControlRow");
     r.component<ControlsScreen>("ControlsScreen");
     r.component<LoadingInfo>("LoadingInfo");
+    r.component<ControlHint>("ControlHint");
     r.component<GarageStats>("GarageStats");
     r.component<Turntable>("Turntable");
 }
