@@ -682,6 +682,7 @@ void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     addPointerCommands(table);
     addDriveCommand(table);
     addLayoutCommand(table);
+    addDeviceCommands(table);
 }
 
 }  // namespace bh::scenario_detail
