@@ -68,7 +68,7 @@ TEST_F(PromoTileOnScreen, StaysInvisibleWithoutAList) {
     ASSERT_TRUE(menu(bhtest::HttpTestServer::refusedUrl("/list.xml"), [&] { return logged("ICON ERROR: "); }));
     const auto px = draw();
     const auto tile = mean(px, kX0, kY0, kX1, kY1);
-    const auto beside = mean(px, kX0, 600, kX1, 700);
+    const auto beside = mean(px, kX0, 200, kX1, 340);  // above it: open background
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(tile[c], beside[c], 6) << "the tile's place looks like the background";
 }
 
