@@ -1,6 +1,12 @@
-// The 3D view. Per frame: gather the active shapes, cameras, sun and look; fill the shadow map
-// once around the lowest camera's view; then per camera clear, draw the opaque shapes and the
-// see-through ones far to near, skipping shapes whose bounding sphere is out of view.
+// The 3D view. Per frame: gather the active shapes (large planes cut into tiles), cameras, sun and
+// look; fill the shadow map around the first drawn camera's view when a caster or the light moved;
+// then per camera clear, draw the opaque shapes grouped by program, shape and texture, and the
+// see-through ones far to near, skipping shapes whose bounding sphere is out of view. Cameras
+// below the highest one that clears to the sky are skipped: that clear would cover them.
+//
+// Only shapes whose light-space footprint meets a caster's get the shadow lookup; the rest of the
+// ground (most of the screen) is drawn without it. When the resolution is scaled, the cameras draw
+// into an offscreen target that is filtered up into the framebuffer at the end.
 //
 // The content's convention: a camera looks along its +Z with +Y up and +X to the right of the
 // screen. Seen that way the world is mirrored against GL's, so the view flips Z and the camera
@@ -15,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
@@ -25,16 +32,24 @@
 #include "platform/display/scene_shapes.h"
 #include "platform/display/textures.h"
 #include "platform/engine.h"
+#include "platform/settings_store.h"
 
 namespace bh {
 namespace {
 
 constexpr int kShapeKinds = 5;
-constexpr int kShadowSize = 2048;
-constexpr float kShadowHalfExtent = 30;   // metres around the view target the shadow map covers
+constexpr int kShadowSize = 1024;
+constexpr float kShadowHalfExtent = 24;   // metres around the view target the shadow map covers
 constexpr float kShadowDepth = 250;       // metres of the light's view volume
+constexpr float kViewTargetDistance = 14; // metres ahead of the camera the shadows centre on
 constexpr float kHugeRadius = 40;         // metres: shapes this big (the ground) are drawn after the rest
-constexpr float kViewTargetDistance = 20; // metres ahead of the camera the shadows centre on
+constexpr float kTileSize = 25;           // metres: planes larger than this are drawn in tiles of at most this
+constexpr int kMaxTilesPerSide = 16;
+constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resolution
+constexpr int kTimerSlots = 4;            // frames of timer queries in flight
+// Automatic scale: the camera and shadow passes should take this long; judged over a window of frames.
+constexpr double kSceneBudgetMs = 6.0;
+constexpr int kScaleWindowFrames = 30;
 const Color kDefaultSky{0.55f, 0.73f, 0.9f, 1};
 
 // One shape's buffers.
@@ -43,16 +58,19 @@ struct GpuShape {
     GLsizei count = 0;
 };
 
-// A shape to draw this frame.
+// A shape (or one tile of a large plane) to draw this frame.
 struct Item {
     int shape = 0;
+    int source = 0;  // which MeshRenderer of the frame it comes from
     Mat4 model{1};
     glm::mat3 normalMatrix{1};
     Vec4 color{1};
     Vec4 uvTransform{1, 1, 0, 0};
     GLuint texture = 0;
     bool castShadows = true;
-    Vec3 centre{0};     // bounding sphere in world space, for skipping what is out of view
+    bool huge = false;      // drawn after the rest of the opaque shapes
+    bool shadowed = false;  // gets the shadow lookup this frame
+    Vec3 centre{0};         // bounding sphere in world space, for skipping what is out of view
     float radius = 0;
 };
 
@@ -61,6 +79,18 @@ struct Sun {
     Vec3 direction{0, -1, 0};  // the way the light travels
     Vec3 color{1};
     bool shadows = false;
+};
+
+// A rectangle in the shadow map's clip space (-1..1).
+struct Rect {
+    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // empty
+    bool empty() const { return x1 < x0 || y1 < y0; }
+    void add(float x, float y, float r) {
+        x0 = std::min(x0, x - r), y0 = std::min(y0, y - r), x1 = std::max(x1, x + r), y1 = std::max(y1, y + r);
+    }
+    bool meets(float x, float y, float r) const {
+        return !empty() && x + r >= x0 && x - r <= x1 && y + r >= y0 && y - r <= y1;
+    }
 };
 
 Vec4 toVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
@@ -79,46 +109,95 @@ bool inView(const std::array<Vec4, 6>& planes, const Item& item) {
     return true;
 }
 
+// FNV-1a over raw bytes: tells whether what went into the shadow map changed.
+void hashBytes(uint64_t& h, const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+}
+
+int variantIndex(bool shadowed, bool textured) { return (shadowed ? 2 : 0) + (textured ? 1 : 0); }
+
 }  // namespace
 
 struct SceneRenderer::Impl {
     bool ready = false;
     bool failed = false;  // the programs would not build: only the sky is drawn
-    SceneProgram shapeProgram, depthProgram;
+    std::array<SceneProgram, 4> shapePrograms{};  // by variantIndex
+    SceneProgram depthProgram;
     std::array<GpuShape, kShapeKinds> shapes{};
     GLuint shadowFbo = 0, shadowTexture = 0;
     TextureCache textures{TextureUse::Scene};
     RenderStats stats;
 
+    // The shadow map as last drawn: what went into it, its matrix and where its casters lie.
+    bool shadowValid = false;
+    uint64_t shadowHash = 0;
+    Mat4 shadowViewProj{1};
+    Rect casterRect;
+
+    // The offscreen target of a scaled frame.
+    GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
+    int scaledWidth = 0, scaledHeight = 0;
+
+    // Resolution: the store or the override decides; automatic scaling watches the pass times.
+    bool automaticAllowed = false;
+    int scaleOverride = -1;
+    int autoScale = kMaxScale;
+    double autoSumMs = 0;
+    int autoFrames = 0;
+
+    // Timer queries: a ring of frames, each with a shadow and a main pass query.
+    bool timersMade = false;
+    std::array<std::array<GLuint, 2>, kTimerSlots> timers{};
+    std::array<std::array<bool, 2>, kTimerSlots> timerPending{};
+    int timerSlot = 0;
+    double lastShadowMs = -1, lastMainMs = -1;
+
     // Frame data, kept to reuse the allocations.
     std::vector<Item> items;
-    std::vector<const Item*> opaque, seeThrough;
+    std::vector<const Item*> opaque, seeThrough, ordered;
     std::vector<Camera*> cameras;
+    std::vector<uint32_t> drawnStamp;  // per source: the camera pass that last drew it
+    uint32_t pass = 0;
 
     ~Impl() { release(); }
 
     bool init(Log& log);
     void release();
     void gather(Engine& engine, const SceneLook*& look, const DirectionalLight*& light);
-    Mat4 shadowPass(const Sun& sun, const Camera& mainCamera);
-    void drawCamera(const Camera& camera, int width, int height, const Color& sky, const SceneLook* look,
-                    const Sun& sun, const Mat4& lightViewProj);
-    void drawItem(const Item& item, int& boundShape, GLuint& boundTexture);
+    void addItem(const Item& item);
+    int chooseScale(Engine& engine);
+    void noteSceneTime();
+    void bindScaledTarget(int width, int height);
+    void readTimers();
+    void beginTimer(int which);
+    void endTimer();
+    void shadowPass(const Sun& sun, const Camera& mainCamera);
+    void markShadowed(const Sun& sun);
+    void drawCamera(const Camera& camera, bool firstDrawn, int width, int height, float aspect, const Color& sky,
+                    const SceneLook* look, const Sun& sun);
+    void drawItem(const Item& item, int& boundProgram, int& boundShape, GLuint& boundTexture);
 };
 
 bool SceneRenderer::Impl::init(Log& log) {
     if (ready || failed) return ready;
     try {
-        shapeProgram = buildShapeProgram();
+        for (int s = 0; s < 2; ++s)
+            for (int t = 0; t < 2; ++t)
+                shapePrograms[static_cast<size_t>(variantIndex(s, t))] = buildShapeProgram({s == 1, t == 1});
         depthProgram = buildDepthProgram();
     } catch (const std::exception& e) {
         log.write(std::string("The 3D view is off: ") + e.what());
+        for (auto& p : shapePrograms)
+            if (p.id) glDeleteProgram(p.id);
         failed = true;
         return false;
     }
-    glUseProgram(shapeProgram.id);
-    glUniform1i(shapeProgram.texture, 0);
-    glUniform1i(shapeProgram.shadowMap, 1);
+    for (const SceneProgram& p : shapePrograms) {
+        glUseProgram(p.id);
+        glUniform1i(p.texture, 0);
+        glUniform1i(p.shadowMap, 1);
+    }
     glUseProgram(0);
 
     for (int k = 0; k < kShapeKinds; ++k) {
@@ -150,11 +229,14 @@ bool SceneRenderer::Impl::init(Log& log) {
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
-    // Linear filtering with comparison gives each tap a 2 x 2 blend on top of the 3 x 3 taps.
+    // Linear filtering with comparison: each lookup blends 2 x 2 comparisons. Beyond the map's
+    // edge the border's depth of 1 leaves everything lit.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float border[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -188,9 +270,44 @@ void SceneRenderer::Impl::release() {
     }
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
-    glDeleteProgram(shapeProgram.id);
+    if (scaledFbo) {
+        glDeleteFramebuffers(1, &scaledFbo);
+        glDeleteRenderbuffers(1, &scaledColor);
+        glDeleteRenderbuffers(1, &scaledDepth);
+    }
+    if (timersMade)
+        for (auto& slot : timers) glDeleteQueries(2, slot.data());
+    for (auto& p : shapePrograms) glDeleteProgram(p.id);
     glDeleteProgram(depthProgram.id);
     ready = false;
+}
+
+void SceneRenderer::Impl::addItem(const Item& item) {
+    // A large plane becomes tiles, so that the tiles out of view are skipped and only the tiles a
+    // shadow can fall on get the shadow lookup.
+    const float sx = glm::length(Vec3(item.model[0])), sz = glm::length(Vec3(item.model[2]));
+    if (item.shape != static_cast<int>(MeshRenderer::Shape::Plane) || (sx <= kTileSize && sz <= kTileSize)) {
+        items.push_back(item);
+        return;
+    }
+    const int nx = std::clamp(static_cast<int>(std::ceil(sx / kTileSize)), 1, kMaxTilesPerSide);
+    const int nz = std::clamp(static_cast<int>(std::ceil(sz / kTileSize)), 1, kMaxTilesPerSide);
+    const float fx = 1.0f / static_cast<float>(nx), fz = 1.0f / static_cast<float>(nz);
+    const Vec3 sy = Vec3(item.model[1]);
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < nz; ++j) {
+            // Tile centre in the plane's unit square; the plane's u runs with x, its v against z.
+            const float cx = -0.5f + (static_cast<float>(i) + 0.5f) * fx, cz = -0.5f + (static_cast<float>(j) + 0.5f) * fz;
+            Item tile = item;
+            tile.model = item.model * glm::translate(Mat4(1), Vec3(cx, 0, cz)) * glm::scale(Mat4(1), Vec3(fx, 1, fz));
+            const Vec2 repeat(item.uvTransform.x, item.uvTransform.y), offset(item.uvTransform.z, item.uvTransform.w);
+            tile.uvTransform = {repeat.x * fx, repeat.y * fz, offset.x + repeat.x * (cx + 0.5f - 0.5f * fx),
+                                offset.y + repeat.y * (0.5f - cz - 0.5f * fz)};
+            tile.centre = Vec3(tile.model[3]);
+            tile.radius = 0.5f * (sx * fx + sz * fz) + 0.5f * glm::length(sy);
+            tile.huge = item.huge;
+            items.push_back(tile);
+        }
 }
 
 void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const DirectionalLight*& light) {
@@ -198,6 +315,7 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
     cameras.clear();
     Log& log = engine.log();
     const auto& root = engine.assets().root();
+    int sources = 0;
     engine.forEachObject(
         [&](SceneObject& o) {
             for (size_t i = 0; i < o.componentCount(); ++i) {
@@ -224,7 +342,9 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
                     item.centre = Vec3(item.model[3]);
                     item.radius = 0.5f * glm::length(Vec3(item.model[0])) + halfHeight * glm::length(Vec3(item.model[1])) +
                                   0.5f * glm::length(Vec3(item.model[2]));
-                    items.push_back(item);
+                    item.huge = item.radius > kHugeRadius;
+                    item.source = sources++;
+                    addItem(item);
                 } else if (auto* cam = dynamic_cast<Camera*>(c)) {
                     cameras.push_back(cam);
                 } else if (auto* l = dynamic_cast<DirectionalLight*>(c)) {
@@ -237,13 +357,89 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
         },
         false);
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    if (drawnStamp.size() < static_cast<size_t>(sources)) drawnStamp.resize(static_cast<size_t>(sources), 0);
 }
 
-Mat4 SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
+int SceneRenderer::Impl::chooseScale(Engine& engine) {
+    int asked = scaleOverride >= 0 ? scaleOverride : engine.store().getInt("renderScale", 0);
+    if (asked > 0) return std::clamp(asked, kMinScale, kMaxScale);
+    if (scaleOverride < 0 && !automaticAllowed) return kMaxScale;
+    return autoScale;
+}
+
+// Automatic scale: over each window of frames, a pass time above the budget lowers the scale by
+// the square root of the overshoot (the cost goes with the pixels); well under it, the scale goes
+// back up a step.
+void SceneRenderer::Impl::noteSceneTime() {
+    if (lastMainMs < 0) return;
+    autoSumMs += lastMainMs + std::max(lastShadowMs, 0.0);
+    if (++autoFrames < kScaleWindowFrames) return;
+    const double mean = autoSumMs / autoFrames;
+    autoSumMs = 0;
+    autoFrames = 0;
+    if (mean > kSceneBudgetMs && autoScale > kMinScale) {
+        const int next = static_cast<int>(autoScale * std::sqrt(kSceneBudgetMs / mean)) / 5 * 5;
+        autoScale = std::clamp(std::min(next, autoScale - 5), kMinScale, kMaxScale);
+    } else if (mean < kSceneBudgetMs * 0.5 && autoScale < kMaxScale) {
+        autoScale = std::min(autoScale + 10, kMaxScale);
+    }
+}
+
+void SceneRenderer::Impl::bindScaledTarget(int width, int height) {
+    if (!scaledFbo) {
+        glGenFramebuffers(1, &scaledFbo);
+        glGenRenderbuffers(1, &scaledColor);
+        glGenRenderbuffers(1, &scaledDepth);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo);
+    if (width != scaledWidth || height != scaledHeight) {
+        glBindRenderbuffer(GL_RENDERBUFFER, scaledColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, scaledDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scaledDepth);
+        scaledWidth = width;
+        scaledHeight = height;
+    }
+}
+
+void SceneRenderer::Impl::readTimers() {
+    if (!timersMade) {
+        for (auto& slot : timers) glGenQueries(2, slot.data());
+        timersMade = true;
+    }
+    // The slot about to be reused holds the oldest queries: take their results when they are in.
+    auto& slot = timers[static_cast<size_t>(timerSlot)];
+    auto& pending = timerPending[static_cast<size_t>(timerSlot)];
+    for (int k = 0; k < 2; ++k) {
+        if (!pending[static_cast<size_t>(k)]) continue;
+        GLuint available = 0;
+        glGetQueryObjectuiv(slot[static_cast<size_t>(k)], GL_QUERY_RESULT_AVAILABLE, &available);
+        if (!available) continue;  // dropped rather than waited for
+        GLuint64 ns = 0;
+        glGetQueryObjectui64v(slot[static_cast<size_t>(k)], GL_QUERY_RESULT, &ns);
+        (k == 0 ? lastShadowMs : lastMainMs) = static_cast<double>(ns) / 1e6;
+        pending[static_cast<size_t>(k)] = false;
+    }
+}
+
+void SceneRenderer::Impl::beginTimer(int which) {
+    auto& pending = timerPending[static_cast<size_t>(timerSlot)][static_cast<size_t>(which)];
+    if (pending) return;  // its last result never came: leave that query alone
+    glBeginQuery(GL_TIME_ELAPSED, timers[static_cast<size_t>(timerSlot)][static_cast<size_t>(which)]);
+    pending = true;
+}
+
+void SceneRenderer::Impl::endTimer() { glEndQuery(GL_TIME_ELAPSED); }
+
+void SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
     const Transform& t = mainCamera.transform();
     Vec3 centre = t.position() + t.forward() * kViewTargetDistance;
     const Vec3 up = std::abs(sun.direction.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    // Snap the centre to whole shadow texels across the light so edges do not crawl as the camera moves.
+    // Snap the centre to whole shadow texels across the light so edges do not crawl as the camera
+    // moves (and the map need not be redrawn for a camera that moved less than a texel).
     const Mat4 turn = glm::lookAt(Vec3(0), sun.direction, up);
     const float texel = 2 * kShadowHalfExtent / kShadowSize;
     Vec3 local = Vec3(turn * Vec4(centre, 1));
@@ -256,6 +452,29 @@ Mat4 SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
                                  kShadowDepth);
     const Mat4 viewProj = proj * view;
 
+    // What goes into the map: the casters in the light's view. Unchanged since the last draw, the
+    // map is kept.
+    const auto planes = frustumPlanes(viewProj);
+    uint64_t hash = 14695981039346656037ull;
+    hashBytes(hash, glm::value_ptr(viewProj), sizeof(Mat4));
+    Rect casters;
+    ordered.clear();
+    for (const Item* item : opaque) {
+        if (!item->castShadows || !inView(planes, *item)) continue;
+        ordered.push_back(item);
+        hashBytes(hash, &item->shape, sizeof item->shape);
+        hashBytes(hash, glm::value_ptr(item->model), sizeof(Mat4));
+        const Vec4 c = viewProj * Vec4(item->centre, 1);
+        casters.add(c.x, c.y, item->radius / kShadowHalfExtent);
+    }
+    casterRect = casters;
+    shadowViewProj = viewProj;
+    if (shadowValid && hash == shadowHash) return;
+    shadowValid = true;
+    shadowHash = hash;
+    stats.shadowRedrawn = true;
+
+    beginTimer(0);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glEnable(GL_DEPTH_TEST);
@@ -269,10 +488,8 @@ Mat4 SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
     // Closed shapes cast with their back faces only: half the work and less self-shadowing.
     // Planes cast from both sides. See-through shapes cast nothing.
     glCullFace(GL_FRONT);
-    const auto planes = frustumPlanes(viewProj);
     int bound = -1;
-    for (const Item* item : opaque) {
-        if (!item->castShadows || !inView(planes, *item)) continue;
+    for (const Item* item : ordered) {
         if (item->shape != bound) {
             glBindVertexArray(shapes[static_cast<size_t>(item->shape)].vao);
             bound = item->shape;
@@ -280,16 +497,33 @@ Mat4 SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
             else glEnable(GL_CULL_FACE);
         }
         glUniformMatrix4fv(depthProgram.model, 1, GL_FALSE, glm::value_ptr(item->model));
-        glDrawElements(GL_TRIANGLES, shapes[static_cast<size_t>(item->shape)].count, GL_UNSIGNED_INT, nullptr);
+        const GLsizei count = shapes[static_cast<size_t>(item->shape)].count;
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
+        stats.triangles += count / 3;
     }
     glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    return viewProj;  // the shader maps its -1..1 range to texture coordinates
+    endTimer();
 }
 
-void SceneRenderer::Impl::drawItem(const Item& item, int& boundShape, GLuint& boundTexture) {
-    const SceneProgram& p = shapeProgram;
+// Only shapes whose footprint in the light's view meets a caster's can be shadowed.
+void SceneRenderer::Impl::markShadowed(const Sun& sun) {
+    for (Item& item : items) {
+        item.shadowed = false;
+        if (!sun.shadows) continue;
+        const Vec4 c = shadowViewProj * Vec4(item.centre, 1);
+        item.shadowed = casterRect.meets(c.x, c.y, item.radius / kShadowHalfExtent);
+    }
+}
+
+void SceneRenderer::Impl::drawItem(const Item& item, int& boundProgram, int& boundShape, GLuint& boundTexture) {
+    const int variant = variantIndex(item.shadowed, item.texture != 0);
+    const SceneProgram& p = shapePrograms[static_cast<size_t>(variant)];
+    if (variant != boundProgram) {
+        glUseProgram(p.id);
+        boundProgram = variant;
+    }
     if (item.shape != boundShape) {
         glBindVertexArray(shapes[static_cast<size_t>(item.shape)].vao);
         boundShape = item.shape;
@@ -297,7 +531,7 @@ void SceneRenderer::Impl::drawItem(const Item& item, int& boundShape, GLuint& bo
         if (item.shape == static_cast<int>(MeshRenderer::Shape::Plane)) glDisable(GL_CULL_FACE);
         else glEnable(GL_CULL_FACE);
     }
-    if (item.texture != boundTexture) {
+    if (item.texture && item.texture != boundTexture) {
         glBindTexture(GL_TEXTURE_2D, item.texture);
         boundTexture = item.texture;
     }
@@ -305,18 +539,27 @@ void SceneRenderer::Impl::drawItem(const Item& item, int& boundShape, GLuint& bo
     glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(item.normalMatrix));
     glUniform4fv(p.color, 1, glm::value_ptr(item.color));
     glUniform4fv(p.uvTransform, 1, glm::value_ptr(item.uvTransform));
-    glUniform1i(p.textured, item.texture ? 1 : 0);
-    glDrawElements(GL_TRIANGLES, shapes[static_cast<size_t>(item.shape)].count, GL_UNSIGNED_INT, nullptr);
+    const GLsizei count = shapes[static_cast<size_t>(item.shape)].count;
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
+    stats.triangles += count / 3;
+    if (drawnStamp[static_cast<size_t>(item.source)] != pass) {
+        drawnStamp[static_cast<size_t>(item.source)] = pass;
+        ++stats.shapes;
+    }
 }
 
-void SceneRenderer::Impl::drawCamera(const Camera& camera, int width, int height, const Color& sky,
-                                     const SceneLook* look, const Sun& sun, const Mat4& lightViewProj) {
+void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int width, int height, float aspect,
+                                     const Color& sky, const SceneLook* look, const Sun& sun) {
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
-    if (camera.clearSky) {
-        glClearColor(sky.r, sky.g, sky.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The frame's one clear of colour comes with its first camera: the sky, or black under a
+    // camera that draws over others.
+    if (camera.clearSky || firstDrawn) {
+        if (camera.clearSky) glClearColor(sky.r, sky.g, sky.b, 1);
+        else glClearColor(0, 0, 0, 1);
+        glClearDepth(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
@@ -328,73 +571,80 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, int width, int height
     const float nearClip = std::max(camera.nearClip, 0.001f);
     const float farClip = std::max(camera.farClip, nearClip * 1.01f);
     const float fov = std::clamp(camera.fieldOfView, 1.0f, 179.0f);
-    const Mat4 proj = glm::perspective(glm::radians(fov), static_cast<float>(width) / static_cast<float>(std::max(height, 1)),
-                                       nearClip, farClip);
+    const Mat4 proj = glm::perspective(glm::radians(fov), aspect, nearClip, farClip);
     const Mat4 viewProj = proj * view;
+    // The shaders read the shadow map in 0..1 texture coordinates and depth.
+    const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+    const Mat4 lightViewProj = toTexture * shadowViewProj;
 
-    const SceneProgram& p = shapeProgram;
-    glUseProgram(p.id);
-    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glUniform1i(p.shadowOn, sun.shadows ? 1 : 0);
-    glUniform1f(p.shadowTexel, 1.0f / kShadowSize);
-    glUniform3fv(p.lightDir, 1, glm::value_ptr(sun.direction));
-    glUniform3fv(p.lightColor, 1, glm::value_ptr(sun.color));
     const Color ambient = look ? look->ambientColor : SceneLook{}.ambientColor;
-    glUniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
-    glUniform3fv(p.cameraPos, 1, glm::value_ptr(eye));
-    if (look && look->fog) {
-        glUniform3f(p.fog, look->fogStart, look->fogEnd, 1);
-        glUniform3f(p.fogColor, look->fogColor.r, look->fogColor.g, look->fogColor.b);
-    } else {
-        glUniform3f(p.fog, 0, 0, 0);
+    for (const SceneProgram& p : shapePrograms) {
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        glUniform3fv(p.lightDir, 1, glm::value_ptr(sun.direction));
+        glUniform3fv(p.lightColor, 1, glm::value_ptr(sun.color));
+        glUniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
+        glUniform3fv(p.cameraPos, 1, glm::value_ptr(eye));
+        if (look && look->fog) {
+            glUniform3f(p.fog, look->fogStart, look->fogEnd, 1);
+            glUniform3f(p.fogColor, look->fogColor.r, look->fogColor.g, look->fogColor.b);
+        } else {
+            glUniform3f(p.fog, 0, 0, 0);
+            glUniform3f(p.fogColor, 0, 0, 0);
+        }
     }
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, sun.shadows ? shadowTexture : 0);
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
     glFrontFace(GL_CW);  // the Z flip of the view mirrors the winding
     glDisable(GL_BLEND);
-    int boundShape = -1;
+    int boundProgram = -1, boundShape = -1;
     GLuint boundTexture = 0;
     glBindTexture(GL_TEXTURE_2D, 0);
+    ++pass;
+    stats.shapes = 0;
     const auto planes = frustumPlanes(viewProj);
-    // Near to far, the ground and other huge shapes last: what is hidden behind nearer shapes then
-    // fails the depth test before it is shaded, which a software rasteriser feels most.
-    std::vector<const Item*> ordered;
-    ordered.reserve(opaque.size());
+    // Grouped by program, shape and texture, nearer first within a group; the ground and other
+    // huge shapes last, so that what nearer shapes hide of them fails the depth test before it
+    // is shaded, which a software rasteriser feels most.
+    ordered.clear();
     for (const Item* item : opaque)
         if (inView(planes, *item)) ordered.push_back(item);
-    const auto depthKey = [&](const Item* i) {
-        return (i->radius > kHugeRadius ? 1e9f : 0.0f) + glm::distance(i->centre, eye);
-    };
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [&](const Item* a, const Item* b) { return depthKey(a) < depthKey(b); });
-    for (const Item* item : ordered) drawItem(*item, boundShape, boundTexture);
-    int drawn = static_cast<int>(ordered.size());
+    std::sort(ordered.begin(), ordered.end(), [&](const Item* a, const Item* b) {
+        if (a->huge != b->huge) return b->huge;
+        const int va = variantIndex(a->shadowed, a->texture != 0), vb = variantIndex(b->shadowed, b->texture != 0);
+        if (va != vb) return va < vb;
+        if (a->shape != b->shape) return a->shape < b->shape;
+        if (a->texture != b->texture) return a->texture < b->texture;
+        const float da = glm::distance(a->centre, eye), db = glm::distance(b->centre, eye);
+        if (da != db) return da < db;
+        return a < b;  // items keep their place in the frame's list
+    });
+    for (const Item* item : ordered) drawItem(*item, boundProgram, boundShape, boundTexture);
 
     if (!seeThrough.empty()) {
-        std::sort(seeThrough.begin(), seeThrough.end(), [&](const Item* a, const Item* b) {
+        std::stable_sort(seeThrough.begin(), seeThrough.end(), [&](const Item* a, const Item* b) {
             return glm::distance(a->centre, eye) > glm::distance(b->centre, eye);
         });
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         for (const Item* item : seeThrough)
-            if (inView(planes, *item)) {
-                drawItem(*item, boundShape, boundTexture);
-                ++drawn;
-            }
+            if (inView(planes, *item)) drawItem(*item, boundProgram, boundShape, boundTexture);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
     ++stats.cameras;
-    stats.shapes = drawn;
 }
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::setAutomaticScale(bool on) { impl_->automaticAllowed = on; }
+void SceneRenderer::setScaleOverride(int percent) { impl_->scaleOverride = percent < 0 ? -1 : percent; }
 
 void SceneRenderer::draw(Engine& engine, int width, int height) {
     Impl& m = *impl_;
@@ -409,15 +659,17 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
         glViewport(0, 0, width, height);
         glDepthMask(GL_TRUE);
         glClearColor(sky.r, sky.g, sky.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         return;
     }
+    m.readTimers();
 
     Sun sun;
     if (light) {
         sun.direction = glm::normalize(light->transform().forward());
         sun.color = Vec3(light->color.r, light->color.g, light->color.b) * std::max(light->intensity, 0.0f);
-        sun.shadows = light->shadows && m.shadowFbo != 0;
+        sun.shadows = light->shadows && m.shadowFbo != 0 && engine.store().getInt("shadows", 1) != 0;
     } else {
         // No light in the scene: a plain sun from above at an angle, without shadows.
         sun.direction = glm::normalize(quatFromEuler({50, -30, 0}) * Vec3(0, 0, 1));
@@ -427,19 +679,40 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     m.opaque.clear();
     m.seeThrough.clear();
     for (const Item& item : m.items) (item.color.a < 1 ? m.seeThrough : m.opaque).push_back(&item);
-    // Fewer state changes: opaque shapes grouped by kind and texture.
-    std::stable_sort(m.opaque.begin(), m.opaque.end(), [](const Item* a, const Item* b) {
-        return a->shape != b->shape ? a->shape < b->shape : a->texture < b->texture;
-    });
+
+    // A camera that clears to the sky covers everything the cameras below it drew.
+    size_t first = 0;
+    for (size_t i = 0; i < m.cameras.size(); ++i)
+        if (m.cameras[i]->clearSky) first = i;
 
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    Mat4 lightViewProj(1);
-    if (sun.shadows) {
-        lightViewProj = m.shadowPass(sun, *m.cameras.front());
+    if (sun.shadows) m.shadowPass(sun, *m.cameras[first]);
+    else m.shadowValid = false;
+    m.markShadowed(sun);
+
+    const int scale = m.chooseScale(engine);
+    m.stats.scalePercent = scale;
+    const int sw = std::max(1, width * scale / 100), sh = std::max(1, height * scale / 100);
+    if (scale < kMaxScale) m.bindScaledTarget(sw, sh);
+    else glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+
+    m.beginTimer(1);
+    for (size_t i = first; i < m.cameras.size(); ++i)
+        m.drawCamera(*m.cameras[i], i == first, sw, sh, aspect, sky, look, sun);
+    if (scale < kMaxScale) {
+        // Filtered up to the full size; the UI then draws over it at full resolution.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.scaledFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     }
-    for (const Camera* camera : m.cameras) m.drawCamera(*camera, width, height, sky, look, sun, lightViewProj);
+    m.endTimer();
+    m.timerSlot = (m.timerSlot + 1) % kTimerSlots;
+    m.stats.shadowMs = m.lastShadowMs;
+    m.stats.mainMs = m.lastMainMs;
+    m.noteSceneTime();
 
     // Leave the state documented at the top of this file.
     glViewport(0, 0, width, height);

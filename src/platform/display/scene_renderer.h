@@ -1,6 +1,11 @@
 // Draws the 3D scene: every active Camera in order of depth, MeshRenderer shapes with their
 // materials, the first active DirectionalLight with a shadow map, the SceneLook's sky and fog.
 // Needs a current OpenGL 3.3 core context (the window makes one).
+//
+// The settings store's integer keys, read at every frame: "renderScale" (percent of the window's
+// resolution the scene is drawn at, 50 to 100, then filtered up to the full size; 0 or absent:
+// chosen from the measured frame time where automatic scaling is allowed, else 100) and "shadows"
+// (0 off, anything else or absent on).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +16,15 @@ namespace bh {
 class Engine;
 
 struct RenderStats {
-    int drawCalls = 0;   // in the last drawn frame, shadow pass included
-    int cameras = 0;     // cameras drawn in the last frame
-    int shapes = 0;      // MeshRenderers drawn in the last frame (per camera)
+    int drawCalls = 0;    // in the last drawn frame, shadow pass included
+    int64_t triangles = 0;  // in the last drawn frame, shadow pass included
+    int cameras = 0;      // cameras drawn in the last frame
+    int shapes = 0;       // MeshRenderers drawn in the last frame (per camera)
+    int scalePercent = 100;  // the resolution the last frame was drawn at
+    bool shadowRedrawn = false;  // the last frame drew the shadow map anew
+    /// Time the GPU (or the software rasteriser) spent on the shadow pass and on the camera passes,
+    /// from timer queries a few frames old; negative until the first result is in.
+    double shadowMs = -1, mainMs = -1;
 };
 
 class SceneRenderer {
@@ -27,6 +38,14 @@ public:
     /// camera the frame is cleared to the sky colour.
     void draw(Engine& engine, int width, int height);
     const RenderStats& stats() const;
+
+    /// Whether a "renderScale" of 0 (or none) may lower the resolution when frames are slow. Off
+    /// (the default), such frames are drawn at full resolution, so that pictures do not depend on
+    /// the machine's speed.
+    void setAutomaticScale(bool on);
+    /// A resolution that overrides the settings store: 50 to 100 percent, 0 automatic (as if
+    /// automatic scaling were allowed), -1 none (the default: the store decides).
+    void setScaleOverride(int percent);
 
 private:
     struct Impl;

@@ -120,6 +120,8 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
 
     try {
         w->scene_ = std::make_unique<SceneRenderer>();
+        // Played frames may trade resolution for speed; fixed runs draw the same picture anywhere.
+        w->scene_->setAutomaticScale(options.deviceInput);
         w->ui_ = std::make_unique<UiRenderer>(options.fontFile);
         if (options.sound) w->audio_ = std::make_unique<AudioOutput>(engine);
     } catch (const std::exception& e) {
@@ -351,11 +353,7 @@ void Window::drawFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    scene_->draw(*engine_, w, h);
+    scene_->draw(*engine_, w, h);  // clears the frame itself
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     ui_->draw(*engine_, w, h, overlay_ ? overlayLines() : std::vector<std::string>{});
