@@ -42,8 +42,10 @@ constexpr int kShadowSize = 1024;
 constexpr float kShadowHalfExtent = 24;   // metres around the view target the shadow map covers
 constexpr float kShadowDepth = 250;       // metres of the light's view volume
 constexpr float kViewTargetDistance = 14; // metres ahead of the camera the shadows centre on
+constexpr float kShadowRecentre = 2;      // metres the view target may drift before the map follows it
 constexpr float kHugeRadius = 40;         // metres: shapes this big (the ground) are drawn after the rest
 constexpr float kTileSize = 25;           // metres: planes larger than this are drawn in tiles of at most this
+constexpr float kShadowCell = 2.5f;       // metres: the grid on which the ground is split into shadowed or not
 constexpr int kMaxTilesPerSide = 16;
 constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resolution
 constexpr int kTimerSlots = 4;            // frames of timer queries in flight
@@ -81,16 +83,13 @@ struct Sun {
     bool shadows = false;
 };
 
-// A rectangle in the shadow map's clip space (-1..1).
-struct Rect {
-    float x0 = 1, y0 = 1, x1 = -1, y1 = -1;  // empty
-    bool empty() const { return x1 < x0 || y1 < y0; }
-    void add(float x, float y, float r) {
-        x0 = std::min(x0, x - r), y0 = std::min(y0, y - r), x1 = std::max(x1, x + r), y1 = std::max(y1, y + r);
-    }
-    bool meets(float x, float y, float r) const {
-        return !empty() && x + r >= x0 && x - r <= x1 && y + r >= y0 && y - r <= y1;
-    }
+// A caster's footprint in the shadow map's clip space (-1..1): the square around its bounding
+// sphere. Only what lies inside some other shape's footprint can be in its shadow.
+struct Footprint {
+    float x = 0, y = 0, r = 0;
+    const Item* item = nullptr;  // the caster
+    int source = -1;  // a shape does not shadow itself where it faces the light
+    bool meets(const Footprint& o) const { return std::abs(x - o.x) <= r + o.r && std::abs(y - o.y) <= r + o.r; }
 };
 
 Vec4 toVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
@@ -109,13 +108,48 @@ bool inView(const std::array<Vec4, 6>& planes, const Item& item) {
     return true;
 }
 
-// FNV-1a over raw bytes: tells whether what went into the shadow map changed.
-void hashBytes(uint64_t& h, const void* data, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+// A caster as it went into the shadow map.
+struct DrawnCaster {
+    int shape = 0;
+    Mat4 model{1};
+};
+
+// Moved by more than about a centimetre (a quarter of a shadow texel): the map must be redrawn.
+// Less is the jitter of a body resting on its wheels, which no shadow shows.
+bool movedVisibly(const Mat4& a, const Mat4& b) {
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 3; ++row)
+            if (std::abs(a[col][row] - b[col][row]) > 0.01f) return true;
+    return false;
 }
 
 int variantIndex(bool shadowed, bool textured) { return (shadowed ? 2 : 0) + (textured ? 1 : 0); }
+
+// The part x0..x1, z0..z1 of a plane item's unit square as an item of its own, with its share of
+// the texture (the plane's u runs with x, its v against z).
+Item planePart(const Item& plane, float x0, float x1, float z0, float z1) {
+    const float sx = glm::length(Vec3(plane.model[0])), sz = glm::length(Vec3(plane.model[2]));
+    const float fx = x1 - x0, fz = z1 - z0, cx = 0.5f * (x0 + x1), cz = 0.5f * (z0 + z1);
+    const Vec2 repeat(plane.uvTransform.x, plane.uvTransform.y), offset(plane.uvTransform.z, plane.uvTransform.w);
+    Item part = plane;
+    part.model = plane.model * glm::translate(Mat4(1), Vec3(cx, 0, cz)) * glm::scale(Mat4(1), Vec3(fx, 1, fz));
+    part.uvTransform = {repeat.x * fx, repeat.y * fz, offset.x + repeat.x * (x0 + 0.5f), offset.y + repeat.y * (0.5f - z1)};
+    part.centre = Vec3(part.model[3]);
+    part.radius = 0.5f * std::hypot(sx * fx, sz * fz) + 0.5f * glm::length(Vec3(plane.model[1]));
+    return part;
+}
+
+// Cuts a plane item into nx x nz equal tiles that together draw the same.
+void cutPlane(const Item& plane, int nx, int nz, std::vector<Item>& out) {
+    const float fx = 1.0f / static_cast<float>(nx), fz = 1.0f / static_cast<float>(nz);
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < nz; ++j) {
+            const float x0 = -0.5f + static_cast<float>(i) * fx, z0 = -0.5f + static_cast<float>(j) * fz;
+            out.push_back(planePart(plane, x0, x0 + fx, z0, z0 + fz));
+        }
+}
+
+int tilesAlong(float size, float tile) { return std::clamp(static_cast<int>(std::ceil(size / tile)), 1, kMaxTilesPerSide); }
 
 }  // namespace
 
@@ -131,9 +165,10 @@ struct SceneRenderer::Impl {
 
     // The shadow map as last drawn: what went into it, its matrix and where its casters lie.
     bool shadowValid = false;
-    uint64_t shadowHash = 0;
+    std::vector<DrawnCaster> drawnCasters;
+    Vec3 shadowCentre{0}, shadowSunDir{0};
     Mat4 shadowViewProj{1};
-    Rect casterRect;
+    std::vector<Footprint> casterFootprints;
 
     // The offscreen target of a scaled frame.
     GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
@@ -155,6 +190,9 @@ struct SceneRenderer::Impl {
 
     // Frame data, kept to reuse the allocations.
     std::vector<Item> items;
+    std::vector<Item> fineTiles;  // pieces of the level planes shadows fall on: in the shadows or not
+    std::vector<const Item*> cutPlanes;  // the planes those pieces replace
+    std::vector<uint8_t> cells;          // scratch: where on a plane shadows fall
     std::vector<const Item*> opaque, seeThrough, ordered;
     std::vector<Camera*> cameras;
     std::vector<uint32_t> drawnStamp;  // per source: the camera pass that last drew it
@@ -173,6 +211,8 @@ struct SceneRenderer::Impl {
     void beginTimer(int which);
     void endTimer();
     void shadowPass(const Sun& sun, const Camera& mainCamera);
+    bool shadowFalls(const Item& item) const;
+    bool shadowCellsOnPlane(const Item& plane, const Vec3& light, int nx, int nz, std::vector<uint8_t>& cells) const;
     void markShadowed(const Sun& sun);
     void drawCamera(const Camera& camera, bool firstDrawn, int width, int height, float aspect, const Color& sky,
                     const SceneLook* look, const Sun& sun);
@@ -290,24 +330,7 @@ void SceneRenderer::Impl::addItem(const Item& item) {
         items.push_back(item);
         return;
     }
-    const int nx = std::clamp(static_cast<int>(std::ceil(sx / kTileSize)), 1, kMaxTilesPerSide);
-    const int nz = std::clamp(static_cast<int>(std::ceil(sz / kTileSize)), 1, kMaxTilesPerSide);
-    const float fx = 1.0f / static_cast<float>(nx), fz = 1.0f / static_cast<float>(nz);
-    const Vec3 sy = Vec3(item.model[1]);
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < nz; ++j) {
-            // Tile centre in the plane's unit square; the plane's u runs with x, its v against z.
-            const float cx = -0.5f + (static_cast<float>(i) + 0.5f) * fx, cz = -0.5f + (static_cast<float>(j) + 0.5f) * fz;
-            Item tile = item;
-            tile.model = item.model * glm::translate(Mat4(1), Vec3(cx, 0, cz)) * glm::scale(Mat4(1), Vec3(fx, 1, fz));
-            const Vec2 repeat(item.uvTransform.x, item.uvTransform.y), offset(item.uvTransform.z, item.uvTransform.w);
-            tile.uvTransform = {repeat.x * fx, repeat.y * fz, offset.x + repeat.x * (cx + 0.5f - 0.5f * fx),
-                                offset.y + repeat.y * (0.5f - cz - 0.5f * fz)};
-            tile.centre = Vec3(tile.model[3]);
-            tile.radius = 0.5f * (sx * fx + sz * fz) + 0.5f * glm::length(sy);
-            tile.huge = item.huge;
-            items.push_back(tile);
-        }
+    cutPlane(item, tilesAlong(sx, kTileSize), tilesAlong(sz, kTileSize), items);
 }
 
 void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const DirectionalLight*& light) {
@@ -440,38 +463,45 @@ void SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
     const Vec3 up = std::abs(sun.direction.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     // Snap the centre to whole shadow texels across the light so edges do not crawl as the camera
     // moves (and the map need not be redrawn for a camera that moved less than a texel).
+    // The map follows the view target only once it has drifted a little: a camera trembling with
+    // its vehicle does not redraw it.
     const Mat4 turn = glm::lookAt(Vec3(0), sun.direction, up);
     const float texel = 2 * kShadowHalfExtent / kShadowSize;
     Vec3 local = Vec3(turn * Vec4(centre, 1));
     local.x = std::floor(local.x / texel) * texel;
     local.y = std::floor(local.y / texel) * texel;
     centre = Vec3(glm::inverse(turn) * Vec4(local, 1));
+    if (!shadowValid || sun.direction != shadowSunDir || glm::distance(centre, shadowCentre) > kShadowRecentre) {
+        shadowCentre = centre;
+        shadowSunDir = sun.direction;
+        shadowValid = false;
+    }
+    centre = shadowCentre;
 
     const Mat4 view = glm::lookAt(centre - sun.direction * (kShadowDepth / 2), centre, up);
     const Mat4 proj = glm::ortho(-kShadowHalfExtent, kShadowHalfExtent, -kShadowHalfExtent, kShadowHalfExtent, 0.0f,
                                  kShadowDepth);
     const Mat4 viewProj = proj * view;
 
-    // What goes into the map: the casters in the light's view. Unchanged since the last draw, the
-    // map is kept.
+    // What goes into the map: the casters in the light's view. None moved visibly since the last
+    // draw: the map is kept.
     const auto planes = frustumPlanes(viewProj);
-    uint64_t hash = 14695981039346656037ull;
-    hashBytes(hash, glm::value_ptr(viewProj), sizeof(Mat4));
-    Rect casters;
+    casterFootprints.clear();
     ordered.clear();
     for (const Item* item : opaque) {
         if (!item->castShadows || !inView(planes, *item)) continue;
         ordered.push_back(item);
-        hashBytes(hash, &item->shape, sizeof item->shape);
-        hashBytes(hash, glm::value_ptr(item->model), sizeof(Mat4));
         const Vec4 c = viewProj * Vec4(item->centre, 1);
-        casters.add(c.x, c.y, item->radius / kShadowHalfExtent);
+        casterFootprints.push_back({c.x, c.y, item->radius / kShadowHalfExtent, item, item->source});
     }
-    casterRect = casters;
+    bool same = shadowValid && ordered.size() == drawnCasters.size();
+    for (size_t i = 0; same && i < ordered.size(); ++i)
+        same = ordered[i]->shape == drawnCasters[i].shape && !movedVisibly(ordered[i]->model, drawnCasters[i].model);
     shadowViewProj = viewProj;
-    if (shadowValid && hash == shadowHash) return;
+    if (same) return;
     shadowValid = true;
-    shadowHash = hash;
+    drawnCasters.clear();
+    for (const Item* item : ordered) drawnCasters.push_back({item->shape, item->model});
     stats.shadowRedrawn = true;
 
     beginTimer(0);
@@ -507,13 +537,104 @@ void SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
     endTimer();
 }
 
-// Only shapes whose footprint in the light's view meets a caster's can be shadowed.
+bool SceneRenderer::Impl::shadowFalls(const Item& item) const {
+    const Vec4 c = shadowViewProj * Vec4(item.centre, 1);
+    const Footprint f{c.x, c.y, item.radius / kShadowHalfExtent, &item, item.source};
+    if (std::abs(f.x) > 1 + f.r || std::abs(f.y) > 1 + f.r) return false;  // off the map
+    for (const Footprint& caster : casterFootprints)
+        if (caster.source != item.source && caster.meets(f)) return true;
+    return false;
+}
+
+// Where on a level plane the shadows fall: a grid of nx x nz cells over the plane's unit square,
+// a cell set where the shadow of some caster's box (every unit shape fits its box; the capsule's
+// is twice as tall), cast along the light onto the plane, meets it. False when the plane is not
+// level or the sun too low to tell.
+bool SceneRenderer::Impl::shadowCellsOnPlane(const Item& plane, const Vec3& light, int nx, int nz,
+                                             std::vector<uint8_t>& cells) const {
+    const Vec3 up = glm::normalize(Vec3(plane.model[1]));
+    if (std::abs(up.y) < 0.999f || light.y > -0.05f) return false;
+    const float height = plane.model[3].y;
+    const Mat4 toPlane = glm::inverse(plane.model);
+    cells.assign(static_cast<size_t>(nx * nz), 0);
+    for (const Footprint& c : casterFootprints) {
+        const Item& caster = *c.item;
+        if (c.source == plane.source || caster.centre.y + caster.radius < height) continue;  // below: no shadow on it
+        const float halfHeight = caster.shape == static_cast<int>(MeshRenderer::Shape::Capsule) ? 1.0f : 0.5f;
+        float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+        for (int k = 0; k < 8; ++k) {
+            const Vec3 corner = Vec3(caster.model * Vec4((k & 1) ? 0.5f : -0.5f, (k & 2) ? halfHeight : -halfHeight,
+                                                         (k & 4) ? 0.5f : -0.5f, 1));
+            // Corners below the plane count where they are: the shadow starts at the plane.
+            const Vec3 onPlane = corner.y > height ? corner + light * ((height - corner.y) / light.y) : corner;
+            const Vec3 l = Vec3(toPlane * Vec4(onPlane, 1));
+            x0 = std::min(x0, l.x), x1 = std::max(x1, l.x), z0 = std::min(z0, l.z), z1 = std::max(z1, l.z);
+        }
+        if (x1 < -0.5f || x0 > 0.5f || z1 < -0.5f || z0 > 0.5f) continue;
+        const auto cell = [](float v, int n) { return std::clamp(static_cast<int>(std::floor((v + 0.5f) * n)), 0, n - 1); };
+        for (int j = cell(z0, nz); j <= cell(z1, nz); ++j)
+            for (int i = cell(x0, nx); i <= cell(x1, nx); ++i) cells[static_cast<size_t>(j * nx + i)] = 1;
+    }
+    return true;
+}
+
+// Only shapes whose footprint in the light's view meets another shape's can be shadowed. A level
+// plane that can is cut along a grid into rectangles that shadows fall on, drawn with the shadow
+// lookup, and rectangles they do not, drawn without, so that the lookup runs on little more of
+// the ground than the shadows cover.
 void SceneRenderer::Impl::markShadowed(const Sun& sun) {
-    for (Item& item : items) {
-        item.shadowed = false;
-        if (!sun.shadows) continue;
-        const Vec4 c = shadowViewProj * Vec4(item.centre, 1);
-        item.shadowed = casterRect.meets(c.x, c.y, item.radius / kShadowHalfExtent);
+    fineTiles.clear();
+    for (Item& item : items) item.shadowed = sun.shadows && shadowFalls(item);
+    if (!sun.shadows) return;
+    cutPlanes.clear();
+    struct Run {
+        int i0, i1, j0, j1;
+        bool shadowed;
+    };
+    std::vector<Run> open, done;
+    for (const Item& item : items) {
+        if (!item.shadowed || item.shape != static_cast<int>(MeshRenderer::Shape::Plane)) continue;
+        const int nx = tilesAlong(glm::length(Vec3(item.model[0])), kShadowCell);
+        const int nz = tilesAlong(glm::length(Vec3(item.model[2])), kShadowCell);
+        if (!shadowCellsOnPlane(item, sun.direction, nx, nz, cells)) continue;
+        cutPlanes.push_back(&item);
+        // Row by row, runs of equal cells; a run that repeats the one below it extends it.
+        open.clear();
+        done.clear();
+        for (int j = 0; j < nz; ++j) {
+            std::vector<Run> next;
+            for (int i = 0; i < nx;) {
+                const bool on = cells[static_cast<size_t>(j * nx + i)] != 0;
+                int end = i + 1;
+                while (end < nx && (cells[static_cast<size_t>(j * nx + end)] != 0) == on) ++end;
+                auto below = std::find_if(open.begin(), open.end(),
+                                          [&](const Run& r) { return r.i0 == i && r.i1 == end && r.shadowed == on; });
+                if (below != open.end()) {
+                    below->j1 = j + 1;
+                    next.push_back(*below);
+                    open.erase(below);
+                } else {
+                    next.push_back({i, end, j, j + 1, on});
+                }
+                i = end;
+            }
+            done.insert(done.end(), open.begin(), open.end());
+            open = std::move(next);
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        const float fx = 1.0f / static_cast<float>(nx), fz = 1.0f / static_cast<float>(nz);
+        for (const Run& r : done) {
+            fineTiles.push_back(planePart(item, -0.5f + r.i0 * fx, -0.5f + r.i1 * fx, -0.5f + r.j0 * fz, -0.5f + r.j1 * fz));
+            fineTiles.back().shadowed = r.shadowed;
+        }
+    }
+    if (cutPlanes.empty()) return;
+    // The draw lists take the pieces in place of the planes they were cut from.
+    for (auto* list : {&opaque, &seeThrough}) {
+        const bool seeThroughList = list == &seeThrough;
+        std::erase_if(*list, [&](const Item* i) { return std::find(cutPlanes.begin(), cutPlanes.end(), i) != cutPlanes.end(); });
+        for (const Item& piece : fineTiles)
+            if ((piece.color.a < 1) == seeThroughList) list->push_back(&piece);
     }
 }
 
