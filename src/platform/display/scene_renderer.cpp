@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -49,9 +50,8 @@ constexpr float kShadowCell = 2.5f;       // metres: the grid on which the groun
 constexpr int kMaxTilesPerSide = 16;
 constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resolution
 constexpr int kTimerSlots = 4;            // frames of timer queries in flight
-// Automatic scale: the camera and shadow passes should take this long; judged over a window of frames.
-constexpr double kSceneBudgetMs = 6.0;
-constexpr int kScaleWindowFrames = 30;
+// Automatic scale: one frame in this many is finished before and after the 3D view and timed.
+constexpr int kScaleSampleEvery = 30;
 const Color kDefaultSky{0.55f, 0.73f, 0.9f, 1};
 
 // One shape's buffers.
@@ -177,9 +177,8 @@ struct SceneRenderer::Impl {
     // Resolution: the store or the override decides; automatic scaling watches the pass times.
     bool automaticAllowed = false;
     int scaleOverride = -1;
-    int autoScale = kMaxScale;
-    double autoSumMs = 0;
-    int autoFrames = 0;
+    RenderScaleChooser chooser;
+    int framesToSample = kScaleSampleEvery;
 
     // Timer queries: a ring of frames, each with a shadow and a main pass query.
     bool timersMade = false;
@@ -204,8 +203,7 @@ struct SceneRenderer::Impl {
     void release();
     void gather(Engine& engine, const SceneLook*& look, const DirectionalLight*& light);
     void addItem(const Item& item);
-    int chooseScale(Engine& engine);
-    void noteSceneTime();
+    int chooseScale(Engine& engine, bool& automatic);
     void bindScaledTarget(int width, int height);
     void readTimers();
     void beginTimer(int which);
@@ -383,29 +381,13 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
     if (drawnStamp.size() < static_cast<size_t>(sources)) drawnStamp.resize(static_cast<size_t>(sources), 0);
 }
 
-int SceneRenderer::Impl::chooseScale(Engine& engine) {
+int SceneRenderer::Impl::chooseScale(Engine& engine, bool& automatic) {
+    automatic = false;
     int asked = scaleOverride >= 0 ? scaleOverride : engine.store().getInt("renderScale", 0);
     if (asked > 0) return std::clamp(asked, kMinScale, kMaxScale);
     if (scaleOverride < 0 && !automaticAllowed) return kMaxScale;
-    return autoScale;
-}
-
-// Automatic scale: over each window of frames, a pass time above the budget lowers the scale by
-// the square root of the overshoot (the cost goes with the pixels); well under it, the scale goes
-// back up a step.
-void SceneRenderer::Impl::noteSceneTime() {
-    if (lastMainMs < 0) return;
-    autoSumMs += lastMainMs + std::max(lastShadowMs, 0.0);
-    if (++autoFrames < kScaleWindowFrames) return;
-    const double mean = autoSumMs / autoFrames;
-    autoSumMs = 0;
-    autoFrames = 0;
-    if (mean > kSceneBudgetMs && autoScale > kMinScale) {
-        const int next = static_cast<int>(autoScale * std::sqrt(kSceneBudgetMs / mean)) / 5 * 5;
-        autoScale = std::clamp(std::min(next, autoScale - 5), kMinScale, kMaxScale);
-    } else if (mean < kSceneBudgetMs * 0.5 && autoScale < kMaxScale) {
-        autoScale = std::min(autoScale + 10, kMaxScale);
-    }
+    automatic = true;
+    return chooser.scale();
 }
 
 void SceneRenderer::Impl::bindScaledTarget(int width, int height) {
@@ -761,6 +743,21 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
     ++stats.cameras;
 }
 
+int RenderScaleChooser::addSample(double sceneMs) {
+    sum_ += sceneMs;
+    if (++count_ < kSamples) return scale_;
+    const double mean = sum_ / count_;
+    sum_ = 0;
+    count_ = 0;
+    if (mean > kBudgetMs && scale_ > kMinScale) {
+        const int next = static_cast<int>(scale_ * std::sqrt(kBudgetMs / mean)) / 5 * 5;
+        scale_ = std::clamp(std::min(next, scale_ - 5), kMinScale, kMaxScale);
+    } else if (mean < kBudgetMs * 0.5 && scale_ < kMaxScale) {
+        scale_ = std::min(scale_ + 10, kMaxScale);
+    }
+    return scale_;
+}
+
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
 
@@ -806,14 +803,25 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     for (size_t i = 0; i < m.cameras.size(); ++i)
         if (m.cameras[i]->clearSky) first = i;
 
+    bool automatic = false;
+    const int scale = m.chooseScale(engine, automatic);
+    m.stats.scalePercent = scale;
+    // Now and then the automatic scale times the 3D view alone: what was queued before is
+    // finished first, and the view itself at the end.
+    const bool sample = automatic && --m.framesToSample <= 0;
+    std::chrono::steady_clock::time_point sampleStart;
+    if (sample) {
+        m.framesToSample = kScaleSampleEvery;
+        glFinish();
+        sampleStart = std::chrono::steady_clock::now();
+    }
+
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     if (sun.shadows) m.shadowPass(sun, *m.cameras[first]);
     else m.shadowValid = false;
     m.markShadowed(sun);
 
-    const int scale = m.chooseScale(engine);
-    m.stats.scalePercent = scale;
     const int sw = std::max(1, width * scale / 100), sh = std::max(1, height * scale / 100);
     if (scale < kMaxScale) m.bindScaledTarget(sw, sh);
     else glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
@@ -833,7 +841,10 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     m.timerSlot = (m.timerSlot + 1) % kTimerSlots;
     m.stats.shadowMs = m.lastShadowMs;
     m.stats.mainMs = m.lastMainMs;
-    m.noteSceneTime();
+    if (sample) {
+        glFinish();
+        m.chooser.addSample(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sampleStart).count());
+    }
 
     // Leave the state documented at the top of this file.
     glViewport(0, 0, width, height);

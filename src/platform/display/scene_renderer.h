@@ -27,6 +27,25 @@ struct RenderStats {
     double shadowMs = -1, mainMs = -1;
 };
 
+/// The automatic resolution: fed the measured time of the scene's drawing now and then, it lowers
+/// the scale when the mean of a few measurements is over the budget (by the square root of the
+/// overshoot, as the cost goes with the pixels, in steps of 5) and raises it by 10 when the mean is
+/// under half the budget. Between 50 and 100 percent.
+class RenderScaleChooser {
+public:
+    static constexpr double kBudgetMs = 6.0;  // the 3D view's share of an 8 ms frame
+    static constexpr int kSamples = 4;        // measurements per decision
+
+    int scale() const { return scale_; }
+    /// Takes one measurement (milliseconds); returns the scale to draw at from now on.
+    int addSample(double sceneMs);
+
+private:
+    int scale_ = 100;
+    double sum_ = 0;
+    int count_ = 0;
+};
+
 class SceneRenderer {
 public:
     SceneRenderer();
