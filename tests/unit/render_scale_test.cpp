@@ -22,7 +22,7 @@ TEST(RenderScaleChooser, LowersWhenSlowRisesWhenFastAndStaysInRange) {
     EXPECT_EQ(c.scale(), 100);
     EXPECT_EQ(decide(c, budget * 0.8), 100) << "within the budget: kept";
     EXPECT_EQ(decide(c, budget * 4), 50) << "four times over: half the resolution (a quarter of the pixels)";
-    EXPECT_EQ(decide(c, budget * 100), 50) << "never below 50";
+    EXPECT_EQ(decide(c, budget * 1.5), 50) << "faster than before the lowering, still over: never below 50";
     EXPECT_EQ(decide(c, budget * 0.3), 60);
     EXPECT_EQ(decide(c, budget * 0.7), 60) << "between half the budget and the budget: kept";
     EXPECT_EQ(decide(c, budget * 1.05), 55) << "just over: at least one step down";
@@ -32,6 +32,16 @@ TEST(RenderScaleChooser, LowersWhenSlowRisesWhenFastAndStaysInRange) {
     bh::RenderScaleChooser d;
     for (int i = 0; i + 1 < bh::RenderScaleChooser::kSamples; ++i) EXPECT_EQ(d.addSample(budget * 10), 100);
     EXPECT_LT(d.addSample(budget * 10), 100) << "one decision per kSamples measurements";
+}
+
+// Where the cost does not go with the pixels, a lower resolution only blurs the picture.
+TEST(RenderScaleChooser, UndoesALoweringThatDoesNotPay) {
+    const double budget = bh::RenderScaleChooser::kBudgetMs;
+    bh::RenderScaleChooser c;
+    EXPECT_EQ(decide(c, budget * 2), 70);
+    EXPECT_EQ(decide(c, budget * 1.95), 100) << "hardly faster at 70: back to 100";
+    EXPECT_EQ(decide(c, budget * 2), 100) << "and not lowered again";
+    EXPECT_EQ(decide(c, budget * 0.3), 100);
 }
 
 TEST(FrameStatsEntry, SceneOrSceneAndLevel) {

@@ -298,8 +298,8 @@ bool SceneRenderer::Impl::init(Log& log) {
 }
 
 void SceneRenderer::Impl::release() {
+    textures.clear();  // loaded by the gathering, which runs before the programs are built
     if (!ready) return;
-    textures.clear();
     for (auto& g : shapes) {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
@@ -746,16 +746,30 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
 int RenderScaleChooser::addSample(double sceneMs) {
     sum_ += sceneMs;
     if (++count_ < kSamples) return scale_;
-    const double mean = sum_ / count_;
+    decide(sum_ / count_);
     sum_ = 0;
     count_ = 0;
-    if (mean > kBudgetMs && scale_ > kMinScale) {
+    return scale_;
+}
+
+void RenderScaleChooser::decide(double mean) {
+    if (lowered_) {
+        lowered_ = false;
+        if (mean > meanBefore_ * 0.9) {  // fewer pixels did not pay: back, and not that low again
+            scale_ = scaleBefore_;
+            floor_ = scaleBefore_;
+            return;
+        }
+    }
+    if (mean > kBudgetMs && scale_ > floor_) {
         const int next = static_cast<int>(scale_ * std::sqrt(kBudgetMs / mean)) / 5 * 5;
-        scale_ = std::clamp(std::min(next, scale_ - 5), kMinScale, kMaxScale);
+        scaleBefore_ = scale_;
+        meanBefore_ = mean;
+        scale_ = std::clamp(std::min(next, scale_ - 5), floor_, kMaxScale);
+        lowered_ = true;
     } else if (mean < kBudgetMs * 0.5 && scale_ < kMaxScale) {
         scale_ = std::min(scale_ + 10, kMaxScale);
     }
-    return scale_;
 }
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -769,11 +783,11 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     m.stats = {};
     const SceneLook* look = nullptr;
     const DirectionalLight* light = nullptr;
-    const bool ready = m.init(engine.log());
-    if (ready) m.gather(engine, look, light);
+    if (!m.failed) m.gather(engine, look, light);
     const Color sky = look ? look->skyColor : kDefaultSky;
 
-    if (!ready || m.cameras.empty()) {
+    // The programs are built with the first camera: a launch's first screens draw no 3D view.
+    if (m.cameras.empty() || !m.init(engine.log())) {
         glViewport(0, 0, width, height);
         glDepthMask(GL_TRUE);
         glClearColor(sky.r, sky.g, sky.b, 1);

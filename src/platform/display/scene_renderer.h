@@ -30,7 +30,9 @@ struct RenderStats {
 /// The automatic resolution: fed the measured time of the scene's drawing now and then, it lowers
 /// the scale when the mean of a few measurements is over the budget (by the square root of the
 /// overshoot, as the cost goes with the pixels, in steps of 5) and raises it by 10 when the mean is
-/// under half the budget. Between 50 and 100 percent.
+/// under half the budget. A lowering that does not make the drawing at least a tenth faster (the
+/// cost is elsewhere) is undone, and the scale stays at or above the undone one from then on.
+/// Between 50 and 100 percent.
 class RenderScaleChooser {
 public:
     static constexpr double kBudgetMs = 6.0;  // the 3D view's share of an 8 ms frame
@@ -41,7 +43,13 @@ public:
     int addSample(double sceneMs);
 
 private:
+    void decide(double meanMs);
+
     int scale_ = 100;
+    int floor_ = 50;         // no lowering below this
+    bool lowered_ = false;   // the last decision lowered the scale
+    int scaleBefore_ = 100;  // and what it was before, with its time
+    double meanBefore_ = 0;
     double sum_ = 0;
     int count_ = 0;
 };
