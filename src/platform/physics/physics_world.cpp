@@ -861,6 +861,7 @@ const uint64_t* PhysicsWorld::touchStamp(const btCollisionObject* o) {
 }
 
 void PhysicsWorld::touch(const btCollisionObject* o) {
+    ++touches_;
     if (const uint64_t* at = touchStamp(o)) *const_cast<uint64_t*>(at) = collects_;
 }
 
@@ -869,6 +870,13 @@ bool PhysicsWorld::pairsOne(const btCollisionObject* o) const {
 }
 
 void PhysicsWorld::collectAndDeliver() {
+    // The narrow phase looked at nothing, no manifold was made, released or emptied and nothing was
+    // placed or taken out since the last collect: every manifold holds the points it held then, so
+    // the lists would come out the same and no event is due. The collect is left out altogether
+    // (its count too, so the next one sees the pairs kept as if by the last step).
+    if (touches_ == touchesSeen_ && manifoldChanges_ == manifoldsSeen_ && placementEpoch_ == placementSeen_) return;
+    touchesSeen_ = touches_;
+    placementSeen_ = placementEpoch_;
     std::vector<std::pair<PairKey, Touch>>& overlaps = overlapsNext_;
     std::vector<std::pair<PairKey, Touch>>& contacts = contactsNext_;
     overlaps.clear();

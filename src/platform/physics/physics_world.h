@@ -240,6 +240,11 @@ private:
     uint64_t ownersEpoch_ = 1;     // raised when the body an object carries changes
     uint64_t placementEpoch_ = 1;  // raised when volumes, bodies or movers are placed or taken out
     uint64_t collects_ = 0;        // event collections so far
+    // Objects the narrow phase looked at so far, and that count and the placing as of the last
+    // collect: with neither changed (and the same manifolds) the lists are the last step's.
+    uint64_t touches_ = 0;
+    uint64_t touchesSeen_ = ~uint64_t(0);
+    uint64_t placementSeen_ = 0;
     bool stepping_ = false;
     bool hasVehicles_ = false;
 };
