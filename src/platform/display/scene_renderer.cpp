@@ -1,12 +1,14 @@
 // The 3D view. Per frame: gather the active shapes (large planes cut into tiles), cameras, sun and
-// look; fill the shadow map around the first drawn camera's view when a caster or the light moved;
-// then per camera clear, draw the opaque shapes grouped by program, shape and texture, and the
-// see-through ones far to near, skipping shapes whose bounding sphere is out of view. Cameras
-// below the highest one that clears to the sky are skipped: that clear would cover them.
+// look; redraw the shadow map around the first drawn camera's view when a caster moved visibly,
+// the light turned or the view target drifted away; then per camera clear, draw the opaque shapes
+// grouped by program, shape and texture, and the see-through ones far to near, skipping shapes
+// whose bounding sphere is out of view. Cameras below the highest one that clears to the sky are
+// skipped: that clear would cover them.
 //
-// Only shapes whose light-space footprint meets a caster's get the shadow lookup; the rest of the
-// ground (most of the screen) is drawn without it. When the resolution is scaled, the cameras draw
-// into an offscreen target that is filtered up into the framebuffer at the end.
+// Only shapes whose light-space footprint meets another shape's get the shadow lookup, and level
+// planes are cut into the rectangles shadows fall on and the rest, so the lookup runs on little
+// more of the ground (most of the screen) than the shadows cover. When the resolution is scaled,
+// the cameras draw into an offscreen target that is filtered up into the framebuffer at the end.
 //
 // The content's convention: a camera looks along its +Z with +Y up and +X to the right of the
 // screen. Seen that way the world is mirrored against GL's, so the view flips Z and the camera
