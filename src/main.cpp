@@ -185,6 +185,7 @@ int run(int argc, char** argv) {
     }
 
     bh::Engine::Options eo;
+    eo.internet = true;
     eo.contentDir = contentDir;
     eo.seed = seed;
     eo.echoLog = echoLog;

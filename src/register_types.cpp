@@ -1,5 +1,6 @@
 // The one list of every registered type: the engine's own, then the game's, subsystem by subsystem.
 // Each subsystem lists its types in its own folder (level_types.cpp, menu_types.cpp, ...).
+#include "ads/cross_promo.h"
 #include "ads/max_mediation.h"
 #include "app/analytics_events.h"
 #include "app/preferences.h"
@@ -15,6 +16,7 @@ namespace bh {
 void registerLevelTypes(Registry& r);
 void registerMenuTypes(Registry& r);
 void registerVehicleTypes(Registry& r);
+void registerTaskTypes(Registry& r);
 
 void registerAllTypes() {
     static bool done = false;
@@ -39,9 +41,11 @@ void registerAllTypes() {
     registerLevelTypes(r);
     registerMenuTypes(r);
     registerVehicleTypes(r);
+    registerTaskTypes(r);
 
     // Ads and promotion.
     r.component<MaxMediation>("MaxMediation");
+    r.component<CrossPromo>("CrossPromo");
 }
 
 }  // namespace bh

@@ -29,12 +29,6 @@ double parseTolerance(const ScenarioArgs& a, size_t i, double fallback) {
     return t;
 }
 
-int64_t framesOf(const std::string& text) {
-    const double s = scenarioNumber(text, "a time in seconds");
-    if (s < 0) throw ScenarioSyntaxError("expected a time in seconds of at least 0, found " + text);
-    if (s > 1e12) throw ScenarioSyntaxError("expected a time in seconds up to 1e12, found " + text);
-    return std::llround(s * 60.0);
-}
 
 const TypeInfo& componentType(const std::string& name) {
     const TypeInfo* t = Registry::get().find(name);
@@ -454,11 +448,21 @@ void addObjectChecks(Table& t) {
                   });
               };
           });
-    t.add("expect-enabled", "expect-enabled PATH TYPE BOOL", ScenarioPhase::Step, 3, 3,
+    // Also as expect-enabled PATH:TYPE BOOL.
+    t.add("expect-enabled", "expect-enabled PATH TYPE BOOL", ScenarioPhase::Step, 2, 3,
           [](const ScenarioArgs& a) -> ScenarioAction {
-              const TypeInfo* type = &componentType(a[1]);
-              const bool want = scenarioBool(a[2], "whether the component is enabled");
-              return [path = parseScenarioPath(a[0]), type, want](ScenarioRun& run) {
+              std::string pathText = a[0], typeText = a.size() == 3 ? a[1] : "";
+              if (a.size() == 2) {
+                  const size_t colon = a[0].rfind(':');
+                  if (colon == std::string::npos || colon == 0 || colon + 1 == a[0].size())
+                      throw ScenarioSyntaxError("expected expect-enabled PATH TYPE BOOL or PATH:TYPE BOOL, found " +
+                                                inQuotes(a[0]));
+                  pathText = a[0].substr(0, colon);
+                  typeText = a[0].substr(colon + 1);
+              }
+              const TypeInfo* type = &componentType(typeText);
+              const bool want = scenarioBool(a[a.size() - 1], "whether the component is enabled");
+              return [path = parseScenarioPath(pathText), type, want](ScenarioRun& run) {
                   SceneObject* o = objectOrFail(run, path);
                   if (!o) return;
                   Component* c = o->getComponent(*type);
@@ -655,6 +659,13 @@ void addScreenshot(Table& t) {
 
 }  // namespace
 
+int64_t framesOf(const std::string& text) {
+    const double s = scenarioNumber(text, "a time in seconds");
+    if (s < 0) throw ScenarioSyntaxError("expected a time in seconds of at least 0, found " + text);
+    if (s > 1e12) throw ScenarioSyntaxError("expected a time in seconds up to 1e12, found " + text);
+    return std::llround(s * 60.0);
+}
+
 void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     Table t{table};
     addSetUp(t);
@@ -669,6 +680,7 @@ void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     addEventCommands(table);
     addAdCommands(table);
     addPointerCommands(table);
+    addDriveCommand(table);
 }
 
 }  // namespace bh::scenario_detail
