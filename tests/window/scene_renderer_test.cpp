@@ -187,6 +187,29 @@ TEST_F(SceneRendererTest, CameraPoseDecidesWhereThingsAppear) {
     EXPECT_TRUE(reddish(centre(px)));
 }
 
+TEST_F(SceneRendererTest, ShapesOfAKindDrawnTogetherKeepTheirOwnPlaceColourAndSize) {
+    // Shapes of one kind, program and texture go out in one draw: each must still land where its
+    // own transform puts it, in its own colour, at its own size, see-through ones included.
+    bh::Camera& cam = camera("Camera", {0, 1, -8});
+    const Color green{0, 1, 0, 1};
+    shape("Left", Shape::Box, {-3, 1, 0}, kRed);
+    shape("Middle", Shape::Box, {0, 1, 0}, kBlue, {0.5f, 0.5f, 0.5f});
+    shape("Right", Shape::Box, {3, 1, 0}, green, {1, 2, 1});
+    shape("Tall", Shape::Box, {3, 2.6f, 0}, kBlue, {0.5f, 0.5f, 0.5f});  // on top of the right one
+    shape("Glass", Shape::Box, {-2.25f, 1, -2}, {1, 1, 1, 0.5f});  // between the camera and the red box
+    auto px = frame();
+    EXPECT_LT(renderer->stats().drawCalls, 5) << "one draw for the opaque boxes, one for the see-through";
+    EXPECT_EQ(renderer->stats().shapes, 5);
+    const Rgba left = around(px, toScreen(cam, {-3, 1, 0}), 6);
+    EXPECT_GT(left[0], left[1] + 40) << "red behind the glass";
+    EXPECT_GT(left[1], 60) << "the white glass over it";
+    EXPECT_TRUE(bluish(around(px, toScreen(cam, {0, 1, 0}), 5)));
+    expectColour(around(px, toScreen(cam, {0, 1.6f, 0}), 3), kDefaultSky, 3, "above the half-size box");
+    const Rgba right = around(px, toScreen(cam, {3, 1.7f, 0}), 5);
+    EXPECT_TRUE(right[1] > 80 && right[1] > right[0] + 50 && right[1] > right[2] + 50) << "the tall green box";
+    EXPECT_TRUE(bluish(around(px, toScreen(cam, {3, 2.6f, 0}), 4)));
+}
+
 TEST_F(SceneRendererTest, CamerasDrawByDepthAndSwitchWithTheirObjects) {
     // The higher camera comes first among the objects: depth decides, not hierarchy order.
     bh::Camera& high = camera("High", {100, 1, -5});

@@ -153,6 +153,30 @@ void cutPlane(const Item& plane, int nx, int nz, std::vector<Item>& out) {
 
 int tilesAlong(float size, float tile) { return std::clamp(static_cast<int>(std::ceil(size / tile)), 1, kMaxTilesPerSide); }
 
+ShapeInstance instanceOf(const Item& item) {
+    ShapeInstance in;
+    std::memcpy(in.model, glm::value_ptr(item.model), sizeof in.model);
+    std::memcpy(in.normalMatrix, glm::value_ptr(item.normalMatrix), sizeof in.normalMatrix);
+    std::memcpy(in.color, glm::value_ptr(item.color), sizeof in.color);
+    std::memcpy(in.uvTransform, glm::value_ptr(item.uvTransform), sizeof in.uvTransform);
+    return in;
+}
+
+// Points the bound vertex array's per-instance attributes at instance `first` of the buffer bound
+// to GL_ARRAY_BUFFER.
+void pointInstances(size_t first) {
+    const auto stride = static_cast<GLsizei>(sizeof(ShapeInstance));
+    const auto at = [&](size_t offset) { return reinterpret_cast<void*>(first * sizeof(ShapeInstance) + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(kInstanceModelLocation + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(ShapeInstance, model) + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(kInstanceNormalLocation + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(ShapeInstance, normalMatrix) + c * 3 * sizeof(float)));
+    glVertexAttribPointer(kInstanceColorLocation, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, color)));
+    glVertexAttribPointer(kInstanceUvLocation, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, uvTransform)));
+}
+
 }  // namespace
 
 struct SceneRenderer::Impl {
@@ -161,6 +185,9 @@ struct SceneRenderer::Impl {
     std::array<SceneProgram, 4> shapePrograms{};  // by variantIndex
     SceneProgram depthProgram;
     std::array<GpuShape, kShapeKinds> shapes{};
+    // Per-instance data of the camera passes and of the shadow pass, refilled when drawn.
+    GLuint instanceBuffer = 0, shadowInstanceBuffer = 0;
+    std::vector<ShapeInstance> instances;
     GLuint shadowFbo = 0, shadowTexture = 0;
     TextureCache textures{TextureUse::Scene};
     RenderStats stats;
@@ -194,7 +221,7 @@ struct SceneRenderer::Impl {
     std::vector<Item> fineTiles;  // pieces of the level planes shadows fall on: in the shadows or not
     std::vector<const Item*> cutPlanes;  // the planes those pieces replace
     std::vector<uint8_t> cells;          // scratch: where on a plane shadows fall
-    std::vector<const Item*> opaque, seeThrough, ordered;
+    std::vector<const Item*> opaque, seeThrough, ordered, seeThroughDrawn;
     std::vector<Camera*> cameras;
     std::vector<uint32_t> drawnStamp;  // per source: the camera pass that last drew it
     uint32_t pass = 0;
@@ -216,7 +243,9 @@ struct SceneRenderer::Impl {
     void markShadowed(const Sun& sun);
     void drawCamera(const Camera& camera, bool firstDrawn, int width, int height, float aspect, const Color& sky,
                     const SceneLook* look, const Sun& sun);
-    void drawItem(const Item& item, int& boundProgram, int& boundShape, GLuint& boundTexture);
+    void uploadInstances(GLuint buffer, const std::vector<const Item*>& list);
+    void drawRuns(const std::vector<const Item*>& list, size_t base, int& boundProgram, int& boundShape,
+                  GLuint& boundTexture);
 };
 
 bool SceneRenderer::Impl::init(Log& log) {
@@ -260,10 +289,18 @@ bool SceneRenderer::Impl::init(Log& log) {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, nx)));
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, u)));
+        // The per-instance attributes advance once per shape drawn; where they point is set per draw.
+        for (GLuint a = kInstanceModelLocation; a <= kInstanceUvLocation; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         g.count = static_cast<GLsizei>(mesh.indices.size());
     }
+
+    glGenBuffers(1, &instanceBuffer);
+    glGenBuffers(1, &shadowInstanceBuffer);
 
     glGenTextures(1, &shadowTexture);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
@@ -308,6 +345,8 @@ void SceneRenderer::Impl::release() {
         glDeleteBuffers(1, &g.ebo);
         g = {};
     }
+    glDeleteBuffers(1, &instanceBuffer);
+    glDeleteBuffers(1, &shadowInstanceBuffer);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
     if (scaledFbo) {
@@ -502,19 +541,22 @@ void SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
     // Closed shapes cast with their back faces only: half the work and less self-shadowing.
     // Planes cast from both sides. See-through shapes cast nothing.
     glCullFace(GL_FRONT);
-    int bound = -1;
-    for (const Item* item : ordered) {
-        if (item->shape != bound) {
-            glBindVertexArray(shapes[static_cast<size_t>(item->shape)].vao);
-            bound = item->shape;
-            if (item->shape == static_cast<int>(MeshRenderer::Shape::Plane)) glDisable(GL_CULL_FACE);
-            else glEnable(GL_CULL_FACE);
-        }
-        glUniformMatrix4fv(depthProgram.model, 1, GL_FALSE, glm::value_ptr(item->model));
-        const GLsizei count = shapes[static_cast<size_t>(item->shape)].count;
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+    // The casters grouped by shape: one draw per shape kind.
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Item* a, const Item* b) { return a->shape < b->shape; });
+    uploadInstances(shadowInstanceBuffer, ordered);
+    for (size_t first = 0; first < ordered.size();) {
+        const int shape = ordered[first]->shape;
+        size_t end = first + 1;
+        while (end < ordered.size() && ordered[end]->shape == shape) ++end;
+        glBindVertexArray(shapes[static_cast<size_t>(shape)].vao);
+        pointInstances(first);
+        if (shape == static_cast<int>(MeshRenderer::Shape::Plane)) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        const GLsizei count = shapes[static_cast<size_t>(shape)].count;
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - first));
         ++stats.drawCalls;
-        stats.triangles += count / 3;
+        stats.triangles += static_cast<int64_t>(count / 3) * static_cast<int64_t>(end - first);
+        first = end;
     }
     glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -622,35 +664,55 @@ void SceneRenderer::Impl::markShadowed(const Sun& sun) {
     }
 }
 
-void SceneRenderer::Impl::drawItem(const Item& item, int& boundProgram, int& boundShape, GLuint& boundTexture) {
-    const int variant = variantIndex(item.shadowed, item.texture != 0);
-    const SceneProgram& p = shapePrograms[static_cast<size_t>(variant)];
-    if (variant != boundProgram) {
-        glUseProgram(p.id);
-        boundProgram = variant;
-    }
-    if (item.shape != boundShape) {
-        glBindVertexArray(shapes[static_cast<size_t>(item.shape)].vao);
-        boundShape = item.shape;
-        // Planes are seen from both sides (water from below); closed shapes cull their backs.
-        if (item.shape == static_cast<int>(MeshRenderer::Shape::Plane)) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
-    }
-    if (item.texture && item.texture != boundTexture) {
-        glBindTexture(GL_TEXTURE_2D, item.texture);
-        boundTexture = item.texture;
-    }
-    glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.model));
-    glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(item.normalMatrix));
-    glUniform4fv(p.color, 1, glm::value_ptr(item.color));
-    glUniform4fv(p.uvTransform, 1, glm::value_ptr(item.uvTransform));
-    const GLsizei count = shapes[static_cast<size_t>(item.shape)].count;
-    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
-    stats.triangles += count / 3;
-    if (drawnStamp[static_cast<size_t>(item.source)] != pass) {
-        drawnStamp[static_cast<size_t>(item.source)] = pass;
-        ++stats.shapes;
+// The list's instances, in its order, into `buffer` (new storage each time, so that draws still
+// queued keep theirs), which stays bound to GL_ARRAY_BUFFER.
+void SceneRenderer::Impl::uploadInstances(GLuint buffer, const std::vector<const Item*>& list) {
+    instances.clear();
+    for (const Item* item : list) instances.push_back(instanceOf(*item));
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(ShapeInstance)),
+                 instances.empty() ? nullptr : instances.data(), GL_STREAM_DRAW);
+}
+
+// Draws the list in its order, its instances uploaded to instanceBuffer from index `base` on: each
+// run of neighbours that share the program, the shape and the texture is one instanced draw, which
+// paints what drawing them one by one would.
+void SceneRenderer::Impl::drawRuns(const std::vector<const Item*>& list, size_t base, int& boundProgram, int& boundShape,
+                                   GLuint& boundTexture) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (size_t first = 0; first < list.size();) {
+        const Item& item = *list[first];
+        const int variant = variantIndex(item.shadowed, item.texture != 0);
+        size_t end = first + 1;
+        while (end < list.size() && list[end]->shape == item.shape && list[end]->texture == item.texture &&
+               variantIndex(list[end]->shadowed, list[end]->texture != 0) == variant)
+            ++end;
+        if (variant != boundProgram) {
+            glUseProgram(shapePrograms[static_cast<size_t>(variant)].id);
+            boundProgram = variant;
+        }
+        if (item.shape != boundShape) {
+            glBindVertexArray(shapes[static_cast<size_t>(item.shape)].vao);
+            boundShape = item.shape;
+            // Planes are seen from both sides (water from below); closed shapes cull their backs.
+            if (item.shape == static_cast<int>(MeshRenderer::Shape::Plane)) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+        }
+        if (item.texture && item.texture != boundTexture) {
+            glBindTexture(GL_TEXTURE_2D, item.texture);
+            boundTexture = item.texture;
+        }
+        pointInstances(base + first);
+        const GLsizei count = shapes[static_cast<size_t>(item.shape)].count;
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - first));
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int64_t>(count / 3) * static_cast<int64_t>(end - first);
+        for (size_t i = first; i < end; ++i)
+            if (drawnStamp[static_cast<size_t>(list[i]->source)] != pass) {
+                drawnStamp[static_cast<size_t>(list[i]->source)] = pass;
+                ++stats.shapes;
+            }
+        first = end;
     }
 }
 
@@ -728,17 +790,24 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
         if (da != db) return da < db;
         return a < b;  // items keep their place in the frame's list
     });
-    for (const Item* item : ordered) drawItem(*item, boundProgram, boundShape, boundTexture);
-
+    const size_t opaqueCount = ordered.size();
     if (!seeThrough.empty()) {
         std::stable_sort(seeThrough.begin(), seeThrough.end(), [&](const Item* a, const Item* b) {
             return glm::distance(a->centre, eye) > glm::distance(b->centre, eye);
         });
+        for (const Item* item : seeThrough)
+            if (inView(planes, *item)) ordered.push_back(item);
+    }
+    // One upload for the pass: the opaque shapes, then the see-through ones far to near.
+    uploadInstances(instanceBuffer, ordered);
+    seeThroughDrawn.assign(ordered.begin() + static_cast<std::ptrdiff_t>(opaqueCount), ordered.end());
+    ordered.resize(opaqueCount);
+    drawRuns(ordered, 0, boundProgram, boundShape, boundTexture);
+    if (!seeThroughDrawn.empty()) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const Item* item : seeThrough)
-            if (inView(planes, *item)) drawItem(*item, boundProgram, boundShape, boundTexture);
+        drawRuns(seeThroughDrawn, opaqueCount, boundProgram, boundShape, boundTexture);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
@@ -874,6 +943,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
 }
 

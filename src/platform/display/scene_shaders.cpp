@@ -13,26 +13,30 @@ const char* kShapeVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;  // inverse transpose of uModel: keeps normals upright under scale
+// Per instance: one draw takes every shape of a kind that shares the program and the texture.
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormalMatrix;  // inverse transpose of iModel: keeps normals upright under scale
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iUvTransform;  // xy: repeats, zw: offset
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;  // to the shadow map's texture coordinates and depth (0..1)
-uniform vec4 uUvTransform;    // xy: repeats, zw: offset
 uniform vec3 uLightDir;       // the way the light travels
 uniform vec3 uCameraPos;
 uniform vec3 uFog;            // start, end, on (1) or off (0)
 out vec2 vUv;
 out vec2 vLight;  // direct light on the front and on the back face (planes are seen from both sides)
 out float vFog;
+flat out vec4 vColor;
 #if SHADOWED
 out vec3 vShadow;  // shadow map coordinates, depth less the bias
 #endif
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
-    vec3 n = normalize(uNormalMatrix * aNormal);
+    vec4 world = iModel * vec4(aPos, 1.0);
+    vec3 n = normalize(iNormalMatrix * aNormal);
+    vColor = iColor;
     float facing = dot(n, -uLightDir);
     vLight = vec2(max(facing, 0.0), max(-facing, 0.0));
-    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    vUv = aUv * iUvTransform.xy + iUvTransform.zw;
     vFog = uFog.z > 0.5 ? clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
 #if SHADOWED
     vec4 p = uLightViewProj * world;
@@ -47,11 +51,11 @@ const char* kShapeFragment = R"(
 in vec2 vUv;
 in vec2 vLight;
 in float vFog;
+flat in vec4 vColor;
 #if SHADOWED
 in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
 #endif
-uniform vec4 uColor;
 #if TEXTURED
 uniform sampler2D uTexture;
 #endif
@@ -61,7 +65,7 @@ uniform vec3 uFogColor;
 out vec4 fragColor;
 
 void main() {
-    vec4 base = uColor;
+    vec4 base = vColor;
 #if TEXTURED
     base *= texture(uTexture, vUv);
 #endif
@@ -78,9 +82,9 @@ void main() {
 
 const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 3) in mat4 iModel;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+void main() { gl_Position = uViewProj * iModel * vec4(aPos, 1.0); }
 )";
 
 const char* kDepthFragment = R"(
@@ -130,12 +134,8 @@ SceneProgram link(const std::string& header, const char* vertex, const char* fra
         throw std::runtime_error(std::string("3D shader does not link: ") + text);
     }
     auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
-    p.model = at("uModel");
-    p.normalMatrix = at("uNormalMatrix");
     p.viewProj = at("uViewProj");
     p.lightViewProj = at("uLightViewProj");
-    p.uvTransform = at("uUvTransform");
-    p.color = at("uColor");
     p.texture = at("uTexture");
     p.shadowMap = at("uShadowMap");
     p.lightDir = at("uLightDir");
