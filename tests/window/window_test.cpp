@@ -256,10 +256,12 @@ TEST_F(WindowTest, F3TogglesTheOverlay) {
     window->pollEvents();
     EXPECT_TRUE(window->overlayShown());
     const auto lines = window->overlayLines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[0].find("fps"), std::string::npos);
-    EXPECT_NE(lines[1].find("ms"), std::string::npos);
+    EXPECT_NE(lines[1].find("p95"), std::string::npos);
     EXPECT_NE(lines[2].find("draw calls"), std::string::npos);
+    EXPECT_NE(lines[2].find("triangles"), std::string::npos);
+    EXPECT_NE(lines[3].find("main pass"), std::string::npos);
 }
 
 TEST_F(WindowTest, F11TogglesFullscreen) {

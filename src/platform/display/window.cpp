@@ -125,6 +125,8 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
 
     try {
         w->scene_ = std::make_unique<SceneRenderer>();
+        // Played frames may trade resolution for speed; fixed runs draw the same picture anywhere.
+        w->scene_->setAutomaticScale(options.deviceInput);
         w->ui_ = std::make_unique<UiRenderer>(options.fontFile);
         if (options.sound) w->audio_ = std::make_unique<AudioOutput>(engine);
     } catch (const std::exception& e) {
@@ -378,11 +380,7 @@ void Window::drawFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    scene_->draw(*engine_, w, h);
+    scene_->draw(*engine_, w, h);  // clears the frame itself
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     ui_->draw(*engine_, w, h, overlay_ ? overlayLines() : std::vector<std::string>{});
@@ -396,21 +394,29 @@ void Window::present(double workMs) {
 
     ++stats_.presented;
     stats_.drawCalls = scene_->stats().drawCalls;
-    ++statsFrames_;
-    statsWorkMs_ += workMs + drawMs;
+    statsWorkMs_.push_back(workMs + drawMs);
     const double now = secondsNow(), elapsed = now - statsWindowStart_;
     if (elapsed >= 0.5) {
-        stats_.fps = statsFrames_ / elapsed;
-        stats_.frameMs = statsWorkMs_ / statsFrames_;
-        statsFrames_ = 0;
-        statsWorkMs_ = 0;
+        const auto n = static_cast<double>(statsWorkMs_.size());
+        stats_.fps = n / elapsed;
+        double sum = 0;
+        for (double v : statsWorkMs_) sum += v;
+        stats_.frameMs = sum / n;
+        const auto at = statsWorkMs_.begin() + static_cast<std::ptrdiff_t>(std::ceil(0.95 * n)) - 1;
+        std::nth_element(statsWorkMs_.begin(), at, statsWorkMs_.end());
+        stats_.p95Ms = *at;
+        statsWorkMs_.clear();
         statsWindowStart_ = now;
     }
 }
 
 std::vector<std::string> Window::overlayLines() const {
-    return {fixed(stats_.fps, 0) + " fps", "frame " + fixed(stats_.frameMs, 2) + " ms",
-            "draw calls " + std::to_string(scene_->stats().drawCalls)};
+    const RenderStats& r = scene_->stats();
+    const auto pass = [](double v) { return v < 0 ? std::string("-") : fixed(v, 2); };
+    return {fixed(stats_.fps, 0) + " fps", "frame " + fixed(stats_.frameMs, 2) + " ms, p95 " + fixed(stats_.p95Ms, 2) + " ms",
+            "draw calls " + std::to_string(r.drawCalls) + ", triangles " + std::to_string(r.triangles),
+            "shadow pass " + pass(r.shadowMs) + " ms, main pass " + pass(r.mainMs) + " ms, scale " +
+                std::to_string(r.scalePercent) + "%"};
 }
 
 std::vector<uint8_t> Window::readFrame(int& width, int& height) {
