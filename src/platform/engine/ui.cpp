@@ -19,13 +19,13 @@ void CanvasGroup::describe(TypeBuilder<CanvasGroup>& t) {
 }
 
 void UiPlacement::describe(TypeBuilder<UiPlacement>& t) {
-    t.field("maxWidth", &UiPlacement::maxWidth);
-    t.field("maxHeight", &UiPlacement::maxHeight);
+    t.field("maxWidth", &UiPlacement::maxWidth).range(0, 1e5);
+    t.field("maxHeight", &UiPlacement::maxHeight).range(0, 1e5);
     t.field("anchorMin", &UiPlacement::anchorMin);
     t.field("anchorMax", &UiPlacement::anchorMax);
     t.field("pivot", &UiPlacement::pivot);
     t.field("anchoredPosition", &UiPlacement::anchoredPosition);
-    t.field("size", &UiPlacement::size);
+    t.field("size", &UiPlacement::size).range(-1e5, 1e5);
 }
 
 const UiPlacement* UiRect::placementFor(float width, float height) const {
