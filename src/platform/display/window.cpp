@@ -90,13 +90,17 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     }
     if (options.deviceInput) {
         // A bad table is reported (the content check names it too) and play goes on with the defaults.
-        BindingTable table = BindingTable::builtIn();
         try {
-            table = loadContentBindings(engine.content().root());
+            loadContentBindings(engine.content().root());
         } catch (const ContentError& e) {
             engine.log().write(e.message() + "; playing with the built-in bindings");
         }
-        w->devices_ = std::make_unique<DeviceInput>(std::move(table));
+        // The devices play by the table in force: the content's with the player's choices over it.
+        ControlBindings& bindings = ControlBindings::get();
+        w->devices_ = std::make_unique<DeviceInput>(bindings.table());
+        w->bindingsRevision_ = bindings.revision();
+    } else {
+        ControlBindings::get();  // the on-screen controls still name their keys
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
@@ -162,9 +166,16 @@ bool Window::pollEvents() {
 
 void Window::handleEvent(const SDL_Event& e) {
     const bool devices = options_.deviceInput;
+    // What was pressed, by name, for the settings that wait for the next key to bind.
+    if (devices)
+        if (std::string pressed = pressedSource(e); !pressed.empty()) engine_->input().notePress(pressed);
     // Keyboard, mouse and controller events go through the binding table into the engine's input.
     auto feedDevices = [this](const SDL_Event& ev) {
         if (DeviceInput* d = devices_.get(); d && feedSdlEvent(*d, ev)) d->apply(engine_->input());
+    };
+    // Which device the player uses decides whether the on-screen controls show.
+    auto used = [this, devices](InputDevice d) {
+        if (devices) engine_->input().setLastDevice(d);
     };
     const Uint32 id = SDL_GetWindowID(window_);
     switch (e.type) {
@@ -197,6 +208,7 @@ void Window::handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
         if (!devices || e.button.which == SDL_TOUCH_MOUSEID) break;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (down) used(InputDevice::KeyboardMouse);
         feedDevices(e);
         if (e.button.button == SDL_BUTTON_LEFT && touchFinger_ < 0) {
             const Vec2 p = toDrawable(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -207,6 +219,7 @@ void Window::handleEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL: {
         if (!devices || e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        used(InputDevice::KeyboardMouse);
         feedDevices(e);
         float steps = e.wheel.preciseY;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
@@ -222,6 +235,7 @@ void Window::handleEvent(const SDL_Event& e) {
         if (!devices) break;
         const Vec2 p(e.tfinger.x * static_cast<float>(drawableWidth()), e.tfinger.y * static_cast<float>(drawableHeight()));
         if (e.type == SDL_FINGERDOWN) {
+            used(InputDevice::Touch);
             if (touchFinger_ >= 0 || pointerIsDown_) break;  // only the first touch is the pointer
             touchFinger_ = static_cast<int64_t>(e.tfinger.fingerId);
             pointerDown(p);
@@ -260,6 +274,9 @@ void Window::handleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
     case SDL_CONTROLLERAXISMOTION:
+        // A stick resting near its centre reports small motions: only a real push counts as use.
+        if (e.type == SDL_CONTROLLERBUTTONDOWN || (e.type == SDL_CONTROLLERAXISMOTION && std::abs(e.caxis.value) > 16000))
+            used(InputDevice::Pad);
         if (devices) feedDevices(e);
         break;
     default:
@@ -275,6 +292,7 @@ void Window::handleKey(const SDL_Event& e, bool down) {
         if (sym == SDLK_F11 && options_.deviceInput) setFullscreen(!fullscreen_);
     }
     if (!options_.deviceInput || e.key.repeat) return;
+    if (down) engine_->input().setLastDevice(InputDevice::KeyboardMouse);
     if (DeviceInput* d = devices_.get(); d && feedSdlEvent(*d, e)) d->apply(engine_->input());
 }
 
@@ -334,6 +352,14 @@ void Window::pointerUp(Vec2 p) {
 void Window::beginFrame() {
     // The motion since the last frame is this frame's; the next frame's starts from zero.
     if (DeviceInput* d = devices_.get()) {
+        // The player changed a binding: the devices play by the new table from now on.
+        const ControlBindings& bindings = ControlBindings::get();
+        if (bindings.revision() != bindingsRevision_) {
+            bindingsRevision_ = bindings.revision();
+            d->releaseAll();
+            d->apply(engine_->input());
+            *d = DeviceInput(bindings.table());
+        }
         d->apply(engine_->input());
         d->endFrame();
     }

@@ -162,6 +162,7 @@ private:
     // Keys, buttons, sticks and motion turned into virtual keys and axes through the content's
     // binding table; only with device input.
     std::unique_ptr<DeviceInput> devices_;
+    uint64_t bindingsRevision_ = 0;  // of the table the devices play by
     // The pointer: the mouse, or the first touch while one is down.
     bool pointerIsDown_ = false;
     int64_t touchFinger_ = -1;  // SDL_FingerID of the first touch, -1 when none

@@ -1134,3 +1134,52 @@ void PhysicsWorld::physicsStep(double dt) {
 }
 
 }  // namespace bh
+
+// ---- queries ----
+
+namespace bh {
+
+namespace {
+
+bool atOrBelow(const SceneObject* o, const SceneObject* top) {
+    for (; o; o = o->parent())
+        if (o == top) return true;
+    return false;
+}
+
+}  // namespace
+
+float PhysicsWorld::sphereCast(const Vec3& from, const Vec3& to, float radius, const SceneObject* skip) const {
+    const btVector3 a(from.x, from.y, from.z), b(to.x, to.y, to.z);
+    if ((b - a).length2() < 1e-12f || radius <= 0) return 1;
+    // Leaves out triggers, character capsules and whatever belongs to `skip`, before the exact test.
+    struct Nearest : btCollisionWorld::ClosestConvexResultCallback {
+        const SceneObject* skip;
+        Nearest(const btVector3& f, const btVector3& t, const SceneObject* s) : ClosestConvexResultCallback(f, t), skip(s) {}
+        const SceneObject* owner(const btCollisionObject* o) const {
+            if (o->getUserIndex() == kBodyTag) return static_cast<const BodyRec*>(o->getUserPointer())->object;
+            if (o->getUserIndex() == kVolumeTag) {
+                const Volume* v = static_cast<const VolumeRec*>(o->getUserPointer())->volume.get();
+                return v ? &v->object() : nullptr;
+            }
+            return nullptr;
+        }
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!o->hasContactResponse()) return false;
+            const SceneObject* so = owner(o);
+            if (!so || (skip && atOrBelow(so, skip))) return false;
+            return ClosestConvexResultCallback::needsCollision(proxy);
+        }
+    } hit(a, b, skip);
+    btSphereShape sphere(radius);
+    btTransform start, end;
+    start.setIdentity();
+    end.setIdentity();
+    start.setOrigin(a);
+    end.setOrigin(b);
+    world_->convexSweepTest(&sphere, start, end, hit);
+    return hit.hasHit() ? static_cast<float>(hit.m_closestHitFraction) : 1.0f;
+}
+
+}  // namespace bh

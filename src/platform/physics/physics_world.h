@@ -59,6 +59,9 @@ public:
     void physicsStep(double dt) override;
     const char* layerName() const override { return "physics"; }
 
+    /// See bh::sphereCast (platform/engine/physics.h).
+    float sphereCast(const Vec3& from, const Vec3& to, float radius, const SceneObject* skip) const;
+
     /// The underlying world, for measuring its own step cost.
     btDiscreteDynamicsWorld& dynamicsWorld() { return *world_; }
     /// Number of volume pairs currently overlapping (triggers) and touching (solids).
