@@ -6,8 +6,8 @@
 #
 #   tools/soak.sh BACKHOE [MINUTES] [SEED]
 #
-# BACKHOE is the game (build/<config>/backhoe); MINUTES of game time (default 2). CI runs 15 minutes
-# of game time under the sanitizers (about a minute or two of real time); the simulated hour is
+# BACKHOE is the game (build/<config>/backhoe); MINUTES of game time (default 2). CI runs 25 minutes
+# of game time under the sanitizers (about two minutes of real time on two cores); the simulated hour is
 # `tools/soak.sh build/release/backhoe 60`.
 set -euo pipefail
 game="$1"
