@@ -1,7 +1,6 @@
 #include "tasks/task_setup.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -135,27 +134,18 @@ void checkObject(const SceneObject& o, const std::string& file, std::vector<std:
     for (size_t i = 0; i < o.childCount(); ++i) checkObject(*o.child(i), file, errors);
 }
 
-std::vector<std::string> jsonStems(const std::filesystem::path& dir) {
-    std::vector<std::string> stems;
-    std::error_code ec;
-    for (auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".json") stems.push_back(entry.path().stem().string());
-    std::sort(stems.begin(), stems.end());
-    return stems;
-}
-
 }  // namespace
 
 std::vector<std::string> checkTaskSetups(Content& content) {
     std::vector<std::string> errors;
     // Files that do not load are reported by the file check; only loaded ones are looked at here.
-    for (auto& name : jsonStems(content.root() / "prefabs")) {
+    for (auto& name : content.jsonFileNames("prefabs")) {
         try {
             checkObject(content.prefab(name), "content/prefabs/" + name + ".json", errors);
         } catch (const ContentError&) {
         }
     }
-    for (auto& name : jsonStems(content.root() / "scenes")) {
+    for (auto& name : content.jsonFileNames("scenes")) {
         try {
             for (auto& root : content.buildScene(name)) checkObject(*root, "content/scenes/" + name + ".json", errors);
         } catch (const ContentError&) {

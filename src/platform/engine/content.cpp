@@ -437,6 +437,15 @@ std::vector<Content::Check>& gameChecks() {
 }
 }  // namespace
 
+std::vector<std::string> Content::jsonFileNames(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator(root_ / folder, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<std::string> Content::checkAll() {
     std::vector<std::string> errors;
     std::set<std::string> listed;
@@ -452,14 +461,6 @@ std::vector<std::string> Content::checkAll() {
     } catch (const std::exception& e) {
         errors.push_back("content/build.json: " + clipText(e.what()));
     }
-    auto jsonFiles = [](const std::filesystem::path& dir) {
-        std::vector<std::string> stems;
-        std::error_code ec;
-        for (auto& entry : std::filesystem::directory_iterator(dir, ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".json") stems.push_back(entry.path().stem().string());
-        std::sort(stems.begin(), stems.end());
-        return stems;
-    };
     // Each file is checked on its own: an error of any kind in one is reported and the next follows.
     auto checkFile = [&errors](const std::string& shown, const std::function<void()>& load) {
         try {
@@ -470,8 +471,8 @@ std::vector<std::string> Content::checkAll() {
             errors.push_back(shown + ": " + clipText(e.what()));
         }
     };
-    for (auto& p : jsonFiles(root_ / "prefabs")) checkFile("content/prefabs/" + p + ".json", [&] { prefab(p); });
-    for (auto& s : jsonFiles(root_ / "scenes")) checkFile("content/scenes/" + s + ".json", [&] { buildScene(s); });
+    for (auto& p : jsonFileNames("prefabs")) checkFile("content/prefabs/" + p + ".json", [&] { prefab(p); });
+    for (auto& s : jsonFileNames("scenes")) checkFile("content/scenes/" + s + ".json", [&] { buildScene(s); });
     checkFile("content/bindings/default.json", [&] {
         if (std::string e = checkContentBindings(root_); !e.empty()) errors.push_back(e);
     });

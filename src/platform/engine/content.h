@@ -66,6 +66,8 @@ public:
     std::vector<std::unique_ptr<SceneObject>> buildScene(const std::string& name);
     /// The template of a prefab (loaded once, kept); throws ContentError.
     SceneObject& prefab(const std::string& name);
+    /// The names (without ".json") of the JSON files in a content folder such as "prefabs", sorted.
+    std::vector<std::string> jsonFileNames(const std::string& folder) const;
     /// Loads the build list, every scene and every prefab file; returns every error message.
     std::vector<std::string> checkAll();
     /// A check of the game's own rules on its content (for example that lists in two scenes agree);
