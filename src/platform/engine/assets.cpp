@@ -62,6 +62,8 @@ std::shared_ptr<Asset> Assets::load(const std::string& kind, const std::string& 
             }
         }
         asset = m;
+    } else if (kind == Model::kKind) {
+        asset = Model::load(file, path);
     } else if (kind == AnimationClip::kKind) {
         asset = AnimationClip::load(file, path);
     } else {

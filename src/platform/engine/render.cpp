@@ -12,6 +12,7 @@ void Camera::describe(TypeBuilder<Camera>& t) {
 
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
     t.field("shape", &MeshRenderer::shape);
+    t.field("model", &MeshRenderer::model);
     t.field("material", &MeshRenderer::material);
     t.field("color", &MeshRenderer::color);
     t.field("textureScale", &MeshRenderer::textureScale);
@@ -39,6 +40,7 @@ void registerRenderTypes(Registry& r) {
     r.component<MeshRenderer>("MeshRenderer");
     r.component<DirectionalLight>("DirectionalLight");
     r.component<SceneLook>("SceneLook");
+    addModelCheck();
 }
 
 }  // namespace bh
