@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "triangle lists"},
         DamageCase{"a buffer in an outside file",
                    [](Glb& g) { g.json["buffers"][0]["uri"] = "../../../../etc/passwd"; }, "not found : ../../../../etc/passwd"},
+        DamageCase{"a buffer claiming more bytes than the file holds",
+                   [](Glb& g) { g.json["buffers"][0]["byteLength"] = 1000000000000000000ull; }, "not a readable"},
         DamageCase{"nothing to draw", [](Glb& g) { g.json["scenes"][0]["nodes"] = bh::Json::array(); }, "no triangles"}));
 
 TEST(ModelParse, CutOrScrambledFilesAreRefusedWithoutReadingPastThem) {

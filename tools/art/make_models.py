@@ -1010,6 +1010,68 @@ MODELS = {
 }
 
 
+# The unit shapes that a model takes the place of, besides its carrier's own shape (when it has
+# one): paths below the carrier's parent. Every path is checked to exist.
+REPLACES = {
+    "tractor_chassis": ["Frame/Grille", "Frame/Exhaust", "Frame/Counterweight"],
+    "tractor_cab": ["PillarFL", "PillarFR", "PillarRL", "PillarRR", "Windscreen", "RearScreen", "Seat", "Wheel"],
+    "tractor_wheel_front": ["Tyre/Hub"],
+    "tractor_wheel_rear": ["Tyre/Hub"],
+    "loader_arm": ["arm/BeamL", "arm/BeamR", "arm/CrossBeam"],
+    "loader_fork": ["ForkL/Tine", "ForkL/Upright", "ForkR/Tine", "ForkR/Upright"],
+    "loader_bucket": ["BucketShell/" + n for n in ("Back", "Floor", "SideL", "SideR", "Edge")],
+    "loader_teeth": ["TicksFrame/Bar"] + ["TicksFrame/Tooth%d" % k for k in range(6)],
+    "rear_digger": ["DiggerBucket/Shell", "DiggerBucket/Teeth"],
+    "rear_drill": ["Driller/Auger", "Driller/Motor"],
+    "rear_jaw": ["Jaw/JawShell", "Jaw/JawFixed"],
+    "fence_carried": ["CarriedFence/Rail", "CarriedFence/PostL", "CarriedFence/PostR"],
+    "truck_bed": ["Bed/" + n for n in ("Floor", "SideL", "SideR", "Back", "Front")],
+    "cone": ["Base", "Lower", "Stripe", "Tip"],
+}
+
+FREE_USE = {
+    "hydraulic_barrel": "every hydraulic cylinder's `Tube` drawn dark (the barrels), at any scale",
+    "hydraulic_rod": "every hydraulic cylinder's `Tube` drawn light (the rods), at any scale",
+    "pillar_socket": "the socket a pillar is set into; foot at y = 0",
+    "bridge_rail": "a bridge's side railing, 2.6 m; foot at y = 0",
+    "name_plate_stand": "a bridge's name plate on its posts; foot at y = 0",
+    "wood_block": "a carried wooden block, 0.8 m cube, centred",
+    "stone_block": "a block of 1 m, centred",
+    "gravel_mound": "a gravel mound of 3.2 m across; foot at y = 0",
+    "carrot": "a carrot standing on its tip at the origin",
+    "carrot_ring": "a carrot ring of 1.5 m across, on the ground",
+    "hut": "the hut a block is dropped at, 2.4 m square; foot at y = 0, door towards +Z",
+    "tree": "a tree of 5 m; foot at y = 0",
+    "log": "a log of 2.5 m along X, centred",
+    "wall": "a wall piece of 2 x 1 x 0.3 m; foot at y = 0",
+    "wall_piece": "a broken-off chunk of wall, centred",
+    "stone": "a falling stone of 1 m, centred",
+    "ledge": "the ledge stones fall from, 4 x 1.5 x 2 m; foot at y = 0",
+    "cutter": "the wood-cutting machine, 2.2 x 1.2 x 1 m; foot at y = 0, the log along X",
+}
+
+
+def table():
+    """The README's table: each model, where it goes and what it replaces."""
+    rows = ["| model | carrier (file: object) | unit shapes it replaces |", "|---|---|---|"]
+    for name in sorted(MODELS):
+        _, carriers = MODELS[name]
+        if not isinstance(carriers, list):
+            rows.append("| `%s.glb` | %s | |" % (name, FREE_USE[name]))
+            continue
+        where = "<br>".join("%s: `%s`" % (rel, path) for rel, path in carriers)
+        own = [path for rel, path in carriers if any(c["type"] == "MeshRenderer"
+                                                      for c in find_object(rel, path).get("components", []))]
+        replaced = ["its own shape"] if own else []
+        for rel, path in carriers[:1]:
+            parent = path.rsplit("/", 1)[0]
+            for sub in REPLACES.get(name, []):
+                find_object(rel, parent + "/" + sub)
+            replaced += ["`%s`" % sub for sub in REPLACES.get(name, [])]
+        rows.append("| `%s.glb` | %s | %s |" % (name, where, ", ".join(replaced)))
+    return "\n".join(rows)
+
+
 def read_content(rel):
     with open(os.path.join(CONTENT, rel)) as f:
         text = re.sub(r"^\s*//.*$", "", f.read(), flags=re.M)
@@ -1049,8 +1111,12 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--check", action="store_true", help="compare with the committed files, write nothing")
     ap.add_argument("--out", default=os.path.join(CONTENT, "models"))
+    ap.add_argument("--table", action="store_true", help="print the README's table of models and carriers")
     ap.add_argument("names", nargs="*", help="only these models")
     args = ap.parse_args()
+    if args.table:
+        print(table())
+        return
     names = args.names or sorted(MODELS)
     os.makedirs(args.out, exist_ok=True)
     stale = []

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -293,7 +294,13 @@ std::shared_ptr<Model> Model::parse(const unsigned char* bytes, size_t size) {
     loader.SetImageLoader(skipImage, nullptr);
     tinygltf::Model gm;
     std::string err, warn;
-    if (!loader.LoadBinaryFromMemory(&gm, &err, &warn, bytes, static_cast<unsigned>(size), "")) {
+    bool loaded = false;
+    try {
+        loaded = loader.LoadBinaryFromMemory(&gm, &err, &warn, bytes, static_cast<unsigned>(size), "");
+    } catch (const std::exception& e) {  // the library's own failures (out of memory, JSON) refuse the file too
+        err = e.what();
+    }
+    if (!loaded) {
         while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
         throw ContentError("is not a readable glTF binary: " + (err.empty() ? std::string("unknown error") : err));
     }
