@@ -169,6 +169,7 @@ int run(int argc, char** argv) {
     }
 
     bh::Engine::Options eo;
+    eo.internet = true;
     eo.contentDir = contentDir;
     eo.seed = seed;
     eo.echoLog = echoLog;

@@ -1,5 +1,6 @@
 // The one list of every registered type: the engine's own, then the game's, subsystem by subsystem.
 // Each subsystem lists its types in its own folder (level_types.cpp, menu_types.cpp, ...).
+#include "ads/cross_promo.h"
 #include "ads/max_mediation.h"
 #include "app/analytics_events.h"
 #include "app/preferences.h"
@@ -44,6 +45,7 @@ void registerAllTypes() {
 
     // Ads and promotion.
     r.component<MaxMediation>("MaxMediation");
+    r.component<CrossPromo>("CrossPromo");
 }
 
 }  // namespace bh

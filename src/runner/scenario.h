@@ -88,7 +88,8 @@ KeyCode scenarioKey(const std::string& text);
 
 /// A path to a scene object, as written in scenario files:
 ///   /NAME/STEP...   TYPE.FIELD/STEP...   TYPE.FIELD[I]/STEP...   #TAG/STEP...
-/// with steps NAME (first child of that name) or @I (child number I).
+/// with steps NAME (first child of that name) or @I (child number I). A field head may name the
+/// object whose component it reads: PATH:TYPE.FIELD/STEP... (the first TYPE on that object).
 struct ScenarioPath {
     enum class Head { Root, Field, Tag };
     struct Step {
@@ -102,7 +103,14 @@ struct ScenarioPath {
     int64_t index = -1;                 // Field heads: list element, -1 for a single reference
     std::vector<Step> steps;
     std::string text;                   // as written
+    /// Field heads: the object whose first TYPE component holds the field (PATH:TYPE.FIELD), or
+    /// null for the first TYPE in the loaded scenes.
+    std::shared_ptr<const ScenarioPath> on;
 };
+
+/// Splits "PATH:TYPE.FIELD..." at the colon before the type: {PATH, TYPE.FIELD...}, or {"", text}
+/// when the text names no object.
+std::pair<std::string, std::string> splitObjectPrefix(const std::string& text);
 
 /// Parses a path; type and field names are checked against the registry.
 ScenarioPath parseScenarioPath(const std::string& text);

@@ -448,11 +448,21 @@ void addObjectChecks(Table& t) {
                   });
               };
           });
-    t.add("expect-enabled", "expect-enabled PATH TYPE BOOL", ScenarioPhase::Step, 3, 3,
+    // Also as expect-enabled PATH:TYPE BOOL.
+    t.add("expect-enabled", "expect-enabled PATH TYPE BOOL", ScenarioPhase::Step, 2, 3,
           [](const ScenarioArgs& a) -> ScenarioAction {
-              const TypeInfo* type = &componentType(a[1]);
-              const bool want = scenarioBool(a[2], "whether the component is enabled");
-              return [path = parseScenarioPath(a[0]), type, want](ScenarioRun& run) {
+              std::string pathText = a[0], typeText = a.size() == 3 ? a[1] : "";
+              if (a.size() == 2) {
+                  const size_t colon = a[0].rfind(':');
+                  if (colon == std::string::npos || colon == 0 || colon + 1 == a[0].size())
+                      throw ScenarioSyntaxError("expected expect-enabled PATH TYPE BOOL or PATH:TYPE BOOL, found " +
+                                                inQuotes(a[0]));
+                  pathText = a[0].substr(0, colon);
+                  typeText = a[0].substr(colon + 1);
+              }
+              const TypeInfo* type = &componentType(typeText);
+              const bool want = scenarioBool(a[a.size() - 1], "whether the component is enabled");
+              return [path = parseScenarioPath(pathText), type, want](ScenarioRun& run) {
                   SceneObject* o = objectOrFail(run, path);
                   if (!o) return;
                   Component* c = o->getComponent(*type);

@@ -45,13 +45,17 @@ struct FieldRef {
     const TypeInfo* type = nullptr;
     const FieldInfo* field = nullptr;  // nullptr for `enabled`
     bool enabledFlag = false;
+    /// The object whose first TYPE component is meant (PATH:TYPE.FIELD), or null for the first
+    /// TYPE in the loaded scenes.
+    std::shared_ptr<const ScenarioPath> on;
 
     bool isStatic() const { return field && field->isStatic; }
     ValueKind kind() const { return field ? field->kind : ValueKind::Bool; }
     std::string typeName() const { return field ? field->typeName : "bool"; }
 };
 
-/// Parses `TYPE.FIELD`; throws ScenarioSyntaxError naming the type's fields when there is none.
+/// Parses `TYPE.FIELD` or `PATH:TYPE.FIELD`; throws ScenarioSyntaxError naming the type's fields
+/// when there is none.
 FieldRef parseFieldRef(const std::string& text);
 
 /// What a field access works on at run time.

@@ -237,14 +237,29 @@ std::vector<std::string> splitSlashes(const std::string& s) {
 
 }  // namespace
 
+std::pair<std::string, std::string> splitObjectPrefix(const std::string& text) {
+    // The colon that ends the object's path is the last one before the field's dot; the field part
+    // holds no colon, and names in the object's path may.
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return {"", text};
+    const std::string rest = text.substr(colon + 1);
+    const size_t dot = rest.find('.'), slash = rest.find('/');
+    if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && slash < dot)) return {"", text};
+    return {text.substr(0, colon), rest};
+}
+
 ScenarioPath parseScenarioPath(const std::string& text) {
     ScenarioPath p;
     p.text = text;
-    const std::string kForms = "a path (/NAME/..., TYPE.FIELD/..., TYPE.FIELD[I]/..., #TAG/...)";
+    const std::string kForms = "a path (/NAME/..., TYPE.FIELD/..., TYPE.FIELD[I]/..., PATH:TYPE.FIELD/..., #TAG/...)";
     if (text.empty()) throw ScenarioSyntaxError("expected " + kForms + ", found an empty argument");
 
     std::vector<std::string> parts;
-    if (text[0] == '/' || text[0] == '#') {
+    const auto [onText, fieldText] = splitObjectPrefix(text);
+    if (!onText.empty()) {
+        p.on = std::make_shared<ScenarioPath>(parseScenarioPath(onText));
+        parts = splitSlashes(fieldText);
+    } else if (text[0] == '/' || text[0] == '#') {
         p.head = text[0] == '/' ? ScenarioPath::Head::Root : ScenarioPath::Head::Tag;
         parts = splitSlashes(text.substr(1));
         p.name = parts.front();
@@ -253,6 +268,8 @@ ScenarioPath parseScenarioPath(const std::string& text) {
                                       text[0] + ", found " + inQuotes(text));
     } else {
         parts = splitSlashes(text);
+    }
+    if (p.on || (text[0] != '/' && text[0] != '#')) {
         const std::string& head = parts.front();
         const size_t dot = head.find('.');
         if (dot == std::string::npos) throw ScenarioSyntaxError("expected " + kForms + ", found " + inQuotes(text));
@@ -265,6 +282,9 @@ ScenarioPath parseScenarioPath(const std::string& text) {
             fieldName = fieldName.substr(0, br);
         }
         auto ref = scenario_detail::parseFieldRef(head.substr(0, dot) + "." + fieldName);
+        if (p.on && ref.type->kind != TypeInfo::ComponentType)
+            throw ScenarioSyntaxError("expected a component type after " + inQuotes(onText + ":") + ", found " +
+                                      inQuotes(ref.type->name));
         if (!ref.field || (ref.field->kind != ValueKind::Ref && ref.field->kind != ValueKind::List) ||
             (ref.field->kind == ValueKind::List && ref.field->typeName.find("reference") == std::string::npos))
             throw ScenarioSyntaxError("expected a reference field at the start of a path, found " + ref.text + " (" +

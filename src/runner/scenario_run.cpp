@@ -135,6 +135,7 @@ SceneObject* ScenarioRun::resolve(const ScenarioPath& path, std::string& why) {
             ref.text = path.type->name + "." + path.field->name;
             ref.type = path.type;
             ref.field = path.field;
+            ref.on = path.on;
             FieldTarget target;
             if (!findFieldTarget(*this, ref, target, why)) return nullptr;
             const int index = static_cast<int>(path.index);

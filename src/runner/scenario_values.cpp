@@ -42,7 +42,10 @@ std::vector<double> numberList(const std::string& text, const std::string& what)
 
 }  // namespace
 
-FieldRef parseFieldRef(const std::string& text) {
+namespace {
+
+/// TYPE.FIELD alone.
+FieldRef parseTypeField(const std::string& text) {
     const size_t dot = text.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
         throw ScenarioSyntaxError("expected TYPE.FIELD, found " + inQuotes(text));
@@ -68,6 +71,24 @@ FieldRef parseFieldRef(const std::string& text) {
     throw ScenarioSyntaxError("expected a field of " + typeName + " (" + fieldList(*t) + "), found " + inQuotes(name));
 }
 
+}  // namespace
+
+FieldRef parseFieldRef(const std::string& written) {
+    const auto [onText, text] = splitObjectPrefix(written);
+    std::shared_ptr<const ScenarioPath> on;
+    if (!onText.empty()) on = std::make_shared<ScenarioPath>(parseScenarioPath(onText));
+    FieldRef r = parseTypeField(text);
+    if (on) {
+        if (r.type->kind != TypeInfo::ComponentType || r.isStatic())
+            throw ScenarioSyntaxError("expected a component's field after " + inQuotes(onText + ":") + ", found " +
+                                      inQuotes(text));
+        r.on = std::move(on);
+        r.text = written;
+    }
+    return r;
+}
+
+
 bool findFieldTarget(ScenarioRun& run, const FieldRef& ref, FieldTarget& out, std::string& why) {
     out = {};
     if (ref.isStatic()) return true;
@@ -80,7 +101,18 @@ bool findFieldTarget(ScenarioRun& run, const FieldRef& ref, FieldTarget& out, st
         why = ref.type->name + " is a record type, whose fields belong to no single instance";
         return false;
     }
-    Component* c = run.engine().findComponent(*ref.type, true);
+    Component* c = nullptr;
+    if (ref.on) {
+        SceneObject* o = run.resolve(*ref.on, why);
+        if (!o) return false;
+        c = o->getComponent(*ref.type);
+        if (!c) {
+            why = "no " + ref.type->name + " on " + ref.on->text;
+            return false;
+        }
+    } else {
+        c = run.engine().findComponent(*ref.type, true);
+    }
     if (!c) {
         why = "no " + ref.type->name + " in the loaded scenes";
         return false;

@@ -71,17 +71,31 @@ Routine CoinsMove::TimeDelay() {
     if (AudioSource* sound = object().getComponent<AudioSource>()) sound->play();
 }
 
+bool CoinsMove::approach(Vec3& from, const Vec3& to, float step) {
+    const Vec3 gap = to - from;
+    const float distance = glm::length(gap);
+    // Never overshoots: within one step it lands exactly on the target.
+    from = distance <= step ? to : from + gap * (step / distance);
+    const Vec3 left = to - from;
+    return glm::dot(left, left) < 9.9999994e-11f;
+}
+
 void CoinsMove::onUpdate() {
     if (!check || !ready()) return;
-    const Vec3 from = transform().position();
-    const Vec3 to = target->transform().position();
-    const Vec3 gap = to - from;
     const float step = speed * engine().deltaTime();
-    // Never overshoots: within one step it lands exactly on the target.
-    const float distance = glm::length(gap);
-    transform().setPosition(distance <= step ? to : from + gap * (step / distance));
-    const Vec3 left = to - transform().position();
-    if (glm::dot(left, left) < 9.9999994e-11f) {
+    bool arrived = false;
+    UiRect* icon = object().getComponent<UiRect>();
+    UiRect* spot = target->getComponent<UiRect>();
+    if (icon && spot) {
+        Vec3 at(icon->anchoredPosition, 0);
+        arrived = approach(at, Vec3(spot->anchoredPosition, 0), step);
+        icon->anchoredPosition = Vec2(at);
+    } else {
+        Vec3 at = transform().position();
+        arrived = approach(at, target->transform().position(), step);
+        transform().setPosition(at);
+    }
+    if (arrived) {
         check = false;
         startRoutine(ScaleTimeDelay());
     }

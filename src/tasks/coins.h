@@ -23,7 +23,9 @@ private:
 };
 
 /// On an interface coin icon (with an image and an audio source): shows after `DelayTime`, flies to
-/// `target`, plays its sound and vanishes with a scale punch.
+/// `target`, plays its sound and vanishes with a scale punch. When the icon and the target both have
+/// a UiRect, the flight is on the screen: the icon's anchored position goes to the target's (give
+/// them the same parent rectangle and anchors), in reference units per second.
 class CoinsMove : public TaskMechanism {
 public:
     Ref<SceneObject> target;
@@ -40,6 +42,8 @@ private:
     Routine TimeDelay();
     Routine ScaleTimeDelay();
     void showImage(bool shown);
+    /// Moves `from` toward `to` by at most `step`, landing exactly on it; true once it is there.
+    static bool approach(Vec3& from, const Vec3& to, float step);
 };
 
 /// Destroys its own object 5 s of game time after it first becomes active.

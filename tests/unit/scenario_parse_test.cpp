@@ -143,6 +143,16 @@ TEST_F(ScenarioParse, PathsOfEveryForm) {
 
     p = parseScenarioPath("/Level 1");  // names may hold blanks (quoted on the line)
     EXPECT_EQ(p.name, "Level 1");
+
+    // The field of the component on a given object; names on the object's path may hold colons.
+    p = parseScenarioPath("/Level 1/A:B:ScenarioPathHolder.items[1]/lock");
+    EXPECT_EQ(p.head, ScenarioPath::Head::Field);
+    EXPECT_EQ(p.index, 1);
+    ASSERT_EQ(p.steps.size(), 1u);
+    EXPECT_EQ(p.steps[0].name, "lock");
+    ASSERT_NE(p.on, nullptr);
+    EXPECT_EQ(p.on->text, "/Level 1/A:B");
+    EXPECT_EQ(p.on->steps.at(0).name, "A:B");
 }
 
 TEST_F(ScenarioParse, MalformedPathsAreRefused) {
@@ -163,6 +173,8 @@ TEST_F(ScenarioParse, MalformedPathsAreRefused) {
         {"ScenarioPathHolder.target[0]", "expected no element number"},
         {"ScenarioPathHolder.items[x]", "an element number"},
         {"ScenarioPathHolder.items[1", "closing ]"},
+        {"/A:Preferences.Cash", "expected a component type after \"/A:\""},
+        {"/A//B:ScenarioPathHolder.target", "empty step"},
     };
     for (auto& [text, message] : cases) {
         SCOPED_TRACE(text);

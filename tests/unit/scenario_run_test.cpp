@@ -199,6 +199,22 @@ TEST_F(ScenarioRunTest, PathsFieldsAndPrint) {
     EXPECT_TRUE(contains(o.out, "8 passed, 1 failed\n")) << o.out;
 }
 
+TEST_F(ScenarioRunTest, ComponentOnAGivenObjectAndDriveToWithoutAVehicle) {
+    Outcome o = run(
+        "set-field /Probe:ScenarioProbe.count 3\n"
+        "expect-field /Probe:ScenarioProbe.count 3\n"
+        "expect-enabled /Probe:ScenarioProbe true\n"
+        "expect-active /Probe:ScenarioProbe.target true\n"
+        "expect-field /Probe/Child:ScenarioProbe.count 3\n"
+        "drive-to /Probe/Child 1 0.5\n");
+    EXPECT_RUN(o, 1);
+    EXPECT_TRUE(contains(o.out, "t.scenario:5: expected /Probe/Child:ScenarioProbe.count, found no ScenarioProbe on "
+                                "/Probe/Child"))
+        << o.out;
+    EXPECT_TRUE(contains(o.out, "t.scenario:6: expected a vehicle to drive, found no active VehicleController")) << o.out;
+    EXPECT_TRUE(contains(o.out, "3 passed, 2 failed\n")) << o.out;
+}
+
 TEST_F(ScenarioRunTest, ActionsOnMissingObjectsFailAndTheRunGoesOn) {
     Outcome o = run(
         "click /Nope\n"

@@ -83,13 +83,22 @@ TEST_F(TaskTest, CoinIconFliesToItsTargetAndVanishes) {
     struct Case {
         float targetX;
         double arrival;  // seconds from creation
+        bool onScreen;   // icon and target are interface rectangles
     };
-    for (Case c : {Case{3, 0.5 + 1.5}, Case{0, 0.5}}) {
-        SCOPED_TRACE(c.targetX);
-        level(R"(
+    for (Case c : {Case{3, 0.5 + 1.5, false}, Case{0, 0.5, false}, Case{3, 0.5 + 1.5, true}}) {
+        SCOPED_TRACE(std::to_string(c.targetX) + (c.onScreen ? " on screen" : ""));
+        const std::string x = std::to_string(c.targetX);
+        level(c.onScreen ? R"(
+          {"name": "Icon", "components": [{"type": "UiRect"}, {"type": "Image"}, {"type": "AudioSource"},
+              {"type": "CoinsMove", "target": "/Target", "speed": 2, "DelayTime": 0.5}]},
+          {"name": "Target", "position": [50, 50, 50], "components": [{"type": "UiRect", "anchoredPosition": [)" + x + R"(, 0]}]})"
+                         : R"(
           {"name": "Icon", "position": [0, 0, 0], "components": [{"type": "Image"}, {"type": "AudioSource"},
               {"type": "CoinsMove", "target": "/Target", "speed": 2, "DelayTime": 0.5}]},
-          {"name": "Target", "position": [)" + std::to_string(c.targetX) + R"(, 0, 0]})");
+          {"name": "Target", "position": [)" + x + R"(, 0, 0]})");
+        const auto iconX = [&] {
+            return c.onScreen ? comp<bh::UiRect>("/Icon").anchoredPosition.x : comp<bh::CoinsMove>("/Icon").transform().position().x;
+        };
         auto& icon = comp<bh::CoinsMove>("/Icon");
         auto& image = comp<bh::Image>("/Icon");
         EXPECT_FALSE(image.enabled());
@@ -101,8 +110,8 @@ TEST_F(TaskTest, CoinIconFliesToItsTargetAndVanishes) {
             const double t = f / 60.0;
             if (shown < 0 && image.enabled()) shown = t;
             if (shown >= 0 && arrived < 0) {
-                EXPECT_LE(icon.transform().position().x, c.targetX + 1e-5f);  // never past the target
-                lastX = icon.transform().position().x;
+                EXPECT_LE(iconX(), c.targetX + 1e-5f);  // never past the target
+                lastX = iconX();
                 if (!icon.check) arrived = t;
             }
             if (sound < 0 && comp<bh::AudioSource>("/Icon").playCount() > 0) sound = t;

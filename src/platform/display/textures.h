@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/display/gl.h"
@@ -10,6 +11,7 @@
 namespace bh {
 
 class Log;
+struct Pixels;
 
 /// How the textures of a cache are laid out and sampled.
 enum class TextureUse {
@@ -28,12 +30,16 @@ public:
 
     /// The texture of content path `path` under `root`; 0 when it fails.
     GLuint get(const std::filesystem::path& root, const std::string& path, Log& log);
+    /// The texture of pixels made at run time (a downloaded picture); deleted once the pixels are
+    /// gone (checked at each call).
+    GLuint get(const std::shared_ptr<const Pixels>& pixels);
     /// Deletes every texture (needs the context that made them).
     void clear();
 
 private:
     TextureUse use_;
     std::map<std::string, GLuint> byPath_;
+    std::map<const Pixels*, std::pair<std::weak_ptr<const Pixels>, GLuint>> byPixels_;
 };
 
 }  // namespace bh

@@ -97,6 +97,7 @@ ImFont* UiRenderer::Impl::fontFor(float px) const {
 }
 
 GLuint UiRenderer::Impl::texture(Engine& engine, const Texture& t) {
+    if (t.pixels) return textures.get(t.pixels);
     return textures.get(engine.assets().root(), t.path(), engine.log());
 }
 

@@ -26,10 +26,18 @@ private:
     std::string path_;
 };
 
-/// A picture (PNG or JPEG under content/).
+/// Decoded pixels of a picture made at run time: RGBA bytes, top row first.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+/// A picture (PNG or JPEG under content/, or one made at run time, such as a download).
 class Texture : public Asset {
 public:
     static constexpr const char* kKind = "texture";
+    /// Set for a picture made at run time (it has no content path); drawn instead of a file.
+    std::shared_ptr<const Pixels> pixels;
 };
 
 /// A sound clip (WAV under content/).

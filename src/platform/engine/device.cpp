@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "platform/engine/content.h"
 #include "platform/engine/world.h"
+#include "platform/web.h"
 
 extern char** environ;
 
@@ -20,27 +20,6 @@ int64_t systemMemoryMB() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return 0;
     return static_cast<int64_t>(pages) * pageSize / (1024 * 1024);
-}
-
-bool startsWithNoCase(const std::string& s, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
-
-// An http or https address with a host and no blanks or control characters.
-bool browsable(const std::string& a) {
-    size_t rest = 0;
-    if (startsWithNoCase(a, "http://")) rest = 7;
-    else if (startsWithNoCase(a, "https://")) rest = 8;
-    else return false;
-    if (a.size() == rest || a[rest] == '/') return false;
-    return std::none_of(a.begin(), a.end(), [](char ch) {
-        const auto u = static_cast<unsigned char>(ch);
-        return u <= 0x20 || u == 0x7f;
-    });
 }
 
 }  // namespace
@@ -57,7 +36,7 @@ const DeviceInfo& Engine::device() {
 }
 
 bool Engine::openAddress(const std::string& address) {
-    if (!browsable(address)) {
+    if (!Web::fetchable(address)) {
         log_.write("Refused to open \"" + address + "\": only http and https addresses are opened");
         return false;
     }

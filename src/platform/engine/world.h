@@ -88,6 +88,9 @@ public:
         /// Program that opens addresses in the system browser ("xdg-open" in play). Empty: addresses
         /// are checked and logged but nothing is started (headless runs and tests).
         std::string browserCommand;
+        /// Downloads may reach other machines (play). Off (tests and scenario runs): only servers on
+        /// this machine are reached, so those runs never depend on the internet.
+        bool internet = false;
         /// Reported system memory in megabytes; unset: read from the system.
         std::optional<int64_t> memoryMB;
     };
