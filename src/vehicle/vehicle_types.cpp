@@ -11,6 +11,7 @@
 #include "vehicle/rear_arm.h"
 #include "vehicle/rotate_camera.h"
 #include "vehicle/ticks.h"
+#include "vehicle/vehicle_effects.h"
 #include "vehicle/wheel_mover.h"
 
 namespace bh {
@@ -35,6 +36,11 @@ void registerVehicleTypes(Registry& r) {
 
     // Driving.
     r.component<CarControllerEX>("CarControllerEX");
+
+    // Effects.
+    r.component<ExhaustSmoke>("ExhaustSmoke");
+    r.component<BrakeDust>("BrakeDust");
+    r.component<WaterSplash>("WaterSplash");
 }
 
 }  // namespace bh

@@ -22,6 +22,8 @@ namespace {
 // Baked font sizes in pixels; text draws with the nearest one, scaled.
 constexpr float kFontSizes[] = {16, 24, 32, 48, 64, 96, 128};
 constexpr float kOverlaySize = 16;
+constexpr float kPanelRounding = 14;  // reference units
+constexpr int kShadowLayers = 4;
 
 ImU32 toU32(const Color& c) {
     auto ch = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
@@ -49,11 +51,13 @@ struct UiRenderer::Impl {
     std::vector<std::pair<float, ImFont*>> fonts;
     TextureCache textures{TextureUse::Interface};
     UiPointer pointer;
+    ImVec2 screen{1, 1};  // pixels of the frame being drawn
 
     void ensureContext();
     ImFont* fontFor(float px) const;
     GLuint texture(Engine& engine, const Texture& t);
-    void drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale);
+    void drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale, bool styled);
+    void drawPanel(ImDrawList& dl, const UiBox& r, const Color& c, float scale, bool pressed) const;
     void drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale);
     void drawSlider(ImDrawList& dl, const Slider& s, const UiNode& n);
     void drawJoystick(ImDrawList& dl, const Joystick& j, const UiNode& n);
@@ -101,7 +105,7 @@ GLuint UiRenderer::Impl::texture(Engine& engine, const Texture& t) {
     return textures.get(engine.assets().root(), t.path(), engine.log());
 }
 
-void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale) {
+void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale, bool styled) {
     const SceneObject& o = *n.object;
     if (n.clip.width() <= 0 || n.clip.height() <= 0) return;
     dl.PushClipRect(v2(n.clip.x0, n.clip.y0), v2(n.clip.x1, n.clip.y1));
@@ -114,13 +118,14 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
             c = times(c, img->material->color);
             if (!tex) tex = img->material->mainTexture.get();
         }
+        bool pressed = false;
         if (const Button* b = o.getComponent<Button>(); b && b->enabled()) {
             if (!controlLive(*b, n)) c = times(c, b->disabledTint);
-            else if (b->pressed) c = times(c, b->pressedTint);
+            else if (b->pressed) c = times(c, b->pressedTint), pressed = true;
         }
         if (const HoldButton* hb = o.getComponent<HoldButton>(); hb && hb->enabled()) {
             if (!controlLive(*hb, n)) c.a *= 0.6f;
-            else if (hb->pressed()) c = times(c, hb->pressedTint);
+            else if (hb->pressed()) c = times(c, hb->pressedTint), pressed = true;
         }
         c.a *= n.alpha;
         UiBox r = n.rect;
@@ -134,6 +139,8 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
             if (id)
                 dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), v2(r.x0, r.y0), v2(r.x1, r.y1),
                             v2(offset.x, offset.y), v2(u1 + offset.x, 1 + offset.y), toU32(c));
+            else if (styled)
+                drawPanel(dl, r, c, scale, pressed);
             else
                 dl.AddRectFilled(v2(r.x0, r.y0), v2(r.x1, r.y1), toU32(c));
         }
@@ -142,6 +149,39 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
     if (const Joystick* j = o.getComponent<Joystick>(); j && j->enabled()) drawJoystick(dl, *j, n);
     if (const Text* t = o.getComponent<Text>(); t && t->enabled()) drawText(dl, *t, n, scale);
     dl.PopClipRect();
+}
+
+void UiRenderer::Impl::drawPanel(ImDrawList& dl, const UiBox& r, const Color& c, float scale, bool pressed) const {
+    // Fills as large as the screen are backdrops: square, shaded from a lighter top to a darker
+    // foot so that they do not read as one flat colour.
+    if (r.width() >= screen.x * 0.9f && r.height() >= screen.y * 0.9f) {
+        const Color top{std::min(c.r * 1.15f + 0.03f, 1.f), std::min(c.g * 1.15f + 0.03f, 1.f),
+                        std::min(c.b * 1.15f + 0.03f, 1.f), c.a};
+        const Color foot{c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
+        dl.AddRectFilledMultiColor(v2(r.x0, r.y0), v2(r.x1, r.y1), toU32(top), toU32(top), toU32(foot), toU32(foot));
+        return;
+    }
+    // Everything smaller is a panel or a button face: rounded corners, a soft shadow under it
+    // (gone while it is held down, when it sits a little lower), a light upper half and a thin
+    // darker rim.
+    const float rounding = std::min(kPanelRounding * scale, 0.5f * std::min(r.width(), r.height()));
+    const float drop = pressed ? 2 * scale : 0;
+    const ImVec2 a = v2(r.x0, r.y0 + drop), b = v2(r.x1, r.y1 + drop);
+    if (!pressed && c.a > 0.3f) {
+        const float step = 1.5f * scale, lift = 3 * scale;
+        for (int i = kShadowLayers; i >= 1; --i) {
+            const float grow = step * static_cast<float>(i);
+            const float alpha = 0.07f * c.a * static_cast<float>(kShadowLayers + 1 - i) / kShadowLayers;
+            dl.AddRectFilled(v2(a.x - grow, a.y - grow + lift), v2(b.x + grow, b.y + grow + lift),
+                             toU32({0, 0, 0, alpha}), rounding + grow);
+        }
+    }
+    dl.AddRectFilled(a, b, toU32(c), rounding);
+    if (r.height() >= 12 * scale) {
+        const float mid = a.y + (b.y - a.y) * 0.5f;
+        dl.AddRectFilled(a, v2(b.x, mid), toU32({1, 1, 1, 0.10f * c.a}), rounding, ImDrawFlags_RoundCornersTop);
+    }
+    dl.AddRect(a, b, toU32({c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 0.5f * c.a}), rounding, 0, std::max(1.f, scale));
 }
 
 void UiRenderer::Impl::drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale) {
@@ -174,12 +214,19 @@ void UiRenderer::Impl::drawText(ImDrawList& dl, const Text& t, const UiNode& n, 
     const float lineHeight = px;
     float y = (n.rect.y0 + n.rect.y1) * 0.5f - lineHeight * static_cast<float>(lines.size()) * 0.5f;
     const ImU32 col = toU32(c);
+    const bool shadowed = 0.3f * c.r + 0.6f * c.g + 0.1f * c.b > 0.6f && px >= 14;
+    const ImU32 shadow = toU32({0, 0, 0, 0.45f * c.a});
+    const float offset = std::max(1.f, px * 0.06f);
     for (auto& [a, b] : lines) {
         const float w = font->CalcTextSizeA(px, FLT_MAX, 0, a, b).x;
         float x = n.rect.x0;
         if (t.alignment == Text::Align::Center) x = (n.rect.x0 + n.rect.x1 - w) * 0.5f;
         if (t.alignment == Text::Align::Right) x = n.rect.x1 - w;
-        if (b > a) dl.AddText(font, px, v2(std::round(x), std::round(y)), col, a, b);
+        if (b > a) {
+            // Light lettering gets a soft dark shadow so that it reads over pictures and the 3D view.
+            if (shadowed) dl.AddText(font, px, v2(std::round(x + offset), std::round(y + offset)), shadow, a, b);
+            dl.AddText(font, px, v2(std::round(x), std::round(y)), col, a, b);
+        }
         y += lineHeight;
     }
 }
@@ -258,10 +305,11 @@ void UiRenderer::draw(Engine& engine, int width, int height, const std::vector<s
     io.DeltaTime = static_cast<float>(Engine::kFrameTime);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
+    impl_->screen = v2(static_cast<float>(width), static_cast<float>(height));
     const UiLayout layout = layoutUi(engine, width, height);
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     for (auto& c : layout.canvases)
-        for (auto& n : c.nodes) impl_->drawNode(engine, dl, n, layout.scale);
+        for (auto& n : c.nodes) impl_->drawNode(engine, dl, n, layout.scale, c.canvas && c.canvas->styled);
     impl_->drawOverlay(overlay);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

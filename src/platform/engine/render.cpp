@@ -1,5 +1,7 @@
 #include "platform/engine/render.h"
 
+#include "platform/engine/particles.h"
+
 namespace bh {
 
 void Camera::describe(TypeBuilder<Camera>& t) {
@@ -40,6 +42,7 @@ void registerRenderTypes(Registry& r) {
     r.component<MeshRenderer>("MeshRenderer");
     r.component<DirectionalLight>("DirectionalLight");
     r.component<SceneLook>("SceneLook");
+    r.component<ParticleSystem>("ParticleSystem");
     addModelCheck();
 }
 

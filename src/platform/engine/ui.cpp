@@ -10,7 +10,10 @@
 
 namespace bh {
 
-void Canvas::describe(TypeBuilder<Canvas>& t) { t.field("sortingOrder", &Canvas::sortingOrder); }
+void Canvas::describe(TypeBuilder<Canvas>& t) {
+    t.field("sortingOrder", &Canvas::sortingOrder);
+    t.field("styled", &Canvas::styled);
+}
 
 void CanvasGroup::describe(TypeBuilder<CanvasGroup>& t) {
     t.field("alpha", &CanvasGroup::alpha);

@@ -19,6 +19,10 @@ namespace bh {
 class Canvas : public Component {
 public:
     int sortingOrder = 0;
+    /// Draws its untextured images in the game's style: smaller ones as panels and button faces
+    /// (rounded, with a soft shadow, pressed ones sunk in), screen-sized ones shaded top to bottom.
+    /// Off: flat rectangles.
+    bool styled = false;
     static void describe(TypeBuilder<Canvas>& t);
 };
 
