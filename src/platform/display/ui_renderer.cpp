@@ -112,6 +112,12 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
     if (const Image* img = o.getComponent<Image>(); img && img->enabled()) {
         Color c = img->color;
         const Texture* tex = img->texture.get();
+        Vec2 uv0{0, 0}, uv1{1, 1};
+        if (img->icon && img->icon->atlas) {
+            tex = img->icon->atlas.get();
+            uv0 = img->icon->uv0;
+            uv1 = img->icon->uv1;
+        }
         Vec2 offset{0, 0};  // the material's main texture offset shifts the picture (a shine sweep)
         if (img->material) {
             offset = img->material->mainTextureOffset;
@@ -138,7 +144,8 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
             const GLuint id = tex ? texture(engine, *tex) : 0;
             if (id)
                 dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), v2(r.x0, r.y0), v2(r.x1, r.y1),
-                            v2(offset.x, offset.y), v2(u1 + offset.x, 1 + offset.y), toU32(c));
+                            v2(uv0.x + offset.x, uv0.y + offset.y),
+                            v2(uv0.x + (uv1.x - uv0.x) * u1 + offset.x, uv1.y + offset.y), toU32(c));
             else if (styled)
                 drawPanel(dl, r, c, scale, pressed);
             else

@@ -40,6 +40,18 @@ public:
     std::shared_ptr<const Pixels> pixels;
 };
 
+/// One picture of the interface's icon atlas, by name ("coin", "lock"): the atlas is the picture
+/// that textures/icons.json names, and that index gives each icon's rectangle in pixels
+/// ({"image": "textures/icons.png", "size": [w, h], "icons": {"coin": [x, y, w, h], ...}}, origin
+/// top left).
+class Icon : public Asset {
+public:
+    static constexpr const char* kKind = "icon";
+    static constexpr const char* kIndex = "textures/icons.json";
+    std::shared_ptr<Texture> atlas;
+    Vec2 uv0{0, 0}, uv1{1, 1};  // the rectangle in texture coordinates (0..1, v down)
+};
+
 /// A sound clip (WAV under content/).
 class AudioClip : public Asset {
 public:
@@ -104,6 +116,7 @@ public:
     const std::filesystem::path& root() const { return root_; }
 
 private:
+    std::shared_ptr<Icon> loadIcon(const std::string& name);
     std::filesystem::path root_;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<Asset>> cache_;
 };
@@ -115,6 +128,10 @@ void registerAnimationTypes(Registry& r);
 /// Adds the content check that reads every model file under content/models/, also those that no
 /// scene refers to yet.
 void addModelCheck();
+
+/// Adds the content check that decodes every picture under content/textures/ (PNG or JPEG, at
+/// most 4096 x 4096 pixels) and reads the icon atlas's index, also what no scene refers to yet.
+void addTextureCheck();
 
 template <class A>
 struct Codec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {

@@ -44,6 +44,7 @@ void registerRenderTypes(Registry& r) {
     r.component<SceneLook>("SceneLook");
     r.component<ParticleSystem>("ParticleSystem");
     addModelCheck();
+    addTextureCheck();
 }
 
 }  // namespace bh

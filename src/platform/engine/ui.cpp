@@ -33,6 +33,7 @@ void Image::describe(TypeBuilder<Image>& t) {
     t.field("color", &Image::color);
     t.field("texture", &Image::texture);
     t.field("material", &Image::material);
+    t.field("icon", &Image::icon);
     t.field("imageType", &Image::imageType);
     t.field("fillAmount", &Image::fillAmount);
 }

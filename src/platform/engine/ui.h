@@ -53,6 +53,8 @@ public:
     Color color;
     std::shared_ptr<Texture> texture;
     std::shared_ptr<Material> material;
+    /// An icon of the interface's atlas by name ("coin"), drawn instead of `texture`.
+    std::shared_ptr<Icon> icon;
     Type imageType = Type::Simple;
     float fillAmount = 1;
     static void describe(TypeBuilder<Image>& t);
