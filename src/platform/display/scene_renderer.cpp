@@ -17,10 +17,13 @@
 #include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/display/gl.h"
+#include "platform/display/scene_particles.h"
 #include "platform/display/scene_shaders.h"
 #include "platform/display/scene_shapes.h"
 #include "platform/display/textures.h"
@@ -43,9 +46,17 @@ struct GpuShape {
     GLsizei count = 0;
 };
 
-// A shape to draw this frame.
+// One part of a model, uploaded once: its mesh among the renderer's and what bounds it.
+struct ModelPart {
+    int mesh = 0;
+    Vec3 centre{0}, half{0};  // box around the part, in the model's space
+    Vec4 color{1};            // the material's base colour
+    bool tinted = false;      // drawn in the MeshRenderer's colour times `color`
+};
+
+// A shape (or a model's part) to draw this frame.
 struct Item {
-    int shape = 0;
+    int shape = 0;  // the mesh: a unit shape below kShapeKinds, else a model's part
     Mat4 model{1};
     glm::mat3 normalMatrix{1};
     Vec4 color{1};
@@ -85,9 +96,11 @@ struct SceneRenderer::Impl {
     bool ready = false;
     bool failed = false;  // the programs would not build: only the sky is drawn
     SceneProgram shapeProgram, depthProgram;
-    std::array<GpuShape, kShapeKinds> shapes{};
+    std::vector<GpuShape> shapes;  // the unit shapes, then every model part drawn so far
+    std::map<const Model*, std::pair<std::shared_ptr<const Model>, std::vector<ModelPart>>> models;
     GLuint shadowFbo = 0, shadowTexture = 0;
     TextureCache textures{TextureUse::Scene};
+    ParticleDrawer particles;
     RenderStats stats;
 
     // Frame data, kept to reuse the allocations.
@@ -104,7 +117,56 @@ struct SceneRenderer::Impl {
     void drawCamera(const Camera& camera, int width, int height, const Color& sky, const SceneLook* look,
                     const Sun& sun, const Mat4& lightViewProj);
     void drawItem(const Item& item, int& boundShape, GLuint& boundTexture);
+    int upload(const ShapeMesh& mesh);
+    const std::vector<ModelPart>& partsOf(const std::shared_ptr<Model>& model);
 };
+
+int SceneRenderer::Impl::upload(const ShapeMesh& mesh) {
+    GpuShape g;
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ebo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(ShapeVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(ShapeVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, px)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, nx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, u)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    g.count = static_cast<GLsizei>(mesh.indices.size());
+    shapes.push_back(g);
+    return static_cast<int>(shapes.size()) - 1;
+}
+
+// A model's parts, uploaded the first time it is drawn and kept (with the model) from then on.
+const std::vector<ModelPart>& SceneRenderer::Impl::partsOf(const std::shared_ptr<Model>& model) {
+    auto it = models.find(model.get());
+    if (it != models.end()) return it->second.second;
+    std::vector<ModelPart> parts;
+    for (const Model::Primitive& p : model->primitives) {
+        if (p.positions.empty() || p.indices.empty()) continue;
+        Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (const Vec3& v : p.positions) lo = glm::min(lo, v), hi = glm::max(hi, v);
+        ModelPart part;
+        part.mesh = upload(meshOf(p));
+        part.centre = 0.5f * (lo + hi);
+        part.half = 0.5f * (hi - lo);
+        part.color = toVec(p.baseColor);
+        part.tinted = p.tinted;
+        parts.push_back(part);
+    }
+    return models.emplace(model.get(), std::make_pair(std::shared_ptr<const Model>(model), std::move(parts)))
+        .first->second.second;
+}
 
 bool SceneRenderer::Impl::init(Log& log) {
     if (ready || failed) return ready;
@@ -121,30 +183,8 @@ bool SceneRenderer::Impl::init(Log& log) {
     glUniform1i(shapeProgram.shadowMap, 1);
     glUseProgram(0);
 
-    for (int k = 0; k < kShapeKinds; ++k) {
-        const ShapeMesh mesh = buildShape(static_cast<MeshRenderer::Shape>(k));
-        GpuShape& g = shapes[static_cast<size_t>(k)];
-        glGenVertexArrays(1, &g.vao);
-        glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ebo);
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(ShapeVertex)),
-                     mesh.vertices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                     mesh.indices.data(), GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(ShapeVertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, px)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, nx)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, u)));
-        glBindVertexArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        g.count = static_cast<GLsizei>(mesh.indices.size());
-    }
+    shapes.clear();
+    for (int k = 0; k < kShapeKinds; ++k) upload(buildShape(static_cast<MeshRenderer::Shape>(k)));
 
     glGenTextures(1, &shadowTexture);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
@@ -184,8 +224,9 @@ void SceneRenderer::Impl::release() {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ebo);
-        g = {};
     }
+    shapes.clear();
+    models.clear();
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
     glDeleteProgram(shapeProgram.id);
@@ -219,11 +260,27 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
                     item.model = o.transform().localToWorld();
                     item.normalMatrix = glm::inverseTranspose(glm::mat3(item.model));
                     item.castShadows = mr->castShadows;
+                    const Vec3 axes(glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
+                                    glm::length(Vec3(item.model[2])));
+                    if (mr->model) {
+                        // Each part in its material's colour; the paint in the renderer's colour too,
+                        // with the material's texture.
+                        const Item shared = item;
+                        for (const ModelPart& part : partsOf(mr->model)) {
+                            item = shared;
+                            item.shape = part.mesh;
+                            item.color = part.tinted ? shared.color * part.color : part.color;
+                            if (!part.tinted) item.texture = 0;
+                            item.centre = Vec3(item.model * Vec4(part.centre, 1));
+                            item.radius = glm::length(part.half * axes);
+                            items.push_back(item);
+                        }
+                        continue;
+                    }
                     // Half extents along the shape's axes (the capsule is 2 tall) bound it.
                     const float halfHeight = mr->shape == MeshRenderer::Shape::Capsule ? 1.0f : 0.5f;
                     item.centre = Vec3(item.model[3]);
-                    item.radius = 0.5f * glm::length(Vec3(item.model[0])) + halfHeight * glm::length(Vec3(item.model[1])) +
-                                  0.5f * glm::length(Vec3(item.model[2]));
+                    item.radius = 0.5f * axes.x + halfHeight * axes.y + 0.5f * axes.z;
                     items.push_back(item);
                 } else if (auto* cam = dynamic_cast<Camera*>(c)) {
                     cameras.push_back(cam);
@@ -389,6 +446,13 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, int width, int height
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    // Particles last: blended over everything, tested against its depth.
+    if (!particles.empty()) {
+        const Vec3 right = t.rotation() * Vec3(1, 0, 0), up = t.rotation() * Vec3(0, 1, 0);
+        if (particles.draw(viewProj, right, up) > 0) ++stats.drawCalls;
+        boundShape = -1;
+        glUseProgram(p.id);
+    }
     ++stats.cameras;
     stats.shapes = drawn;
 }
@@ -402,7 +466,10 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     const SceneLook* look = nullptr;
     const DirectionalLight* light = nullptr;
     const bool ready = m.init(engine.log());
-    if (ready) m.gather(engine, look, light);
+    if (ready) {
+        m.gather(engine, look, light);
+        m.particles.gather(engine);
+    }
     const Color sky = look ? look->skyColor : kDefaultSky;
 
     if (!ready || m.cameras.empty()) {
