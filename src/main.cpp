@@ -122,10 +122,25 @@ int run(int argc, char** argv) {
                          ->type_name("SECONDS")
                          ->check(CLI::NonNegativeNumber);
     auto* statsOpt = app.add_option("--frame-stats", frameStatsScene,
-                                    "Benchmark in a 1280 x 720 window: time to the first drawn frame, resident memory "
-                                    "after loading SCENE, and the median time of --frames N frames of it (engine frame + "
-                                    "draw), printed as plain lines")
-                         ->type_name("SCENE");
+                                    "Benchmark in a 1280 x 720 window: time to the first drawn frame, then for each "
+                                    "scene of the comma-separated list (SCENE, or SCENE:LEVEL for a level of the level "
+                                    "scene) --frames N frames of it and a table row: median and 95th percentile frame "
+                                    "(engine frame + draw), CPU per frame, draw calls, triangles, pass times, resident "
+                                    "memory")
+                         ->type_name("SCENES");
+    int renderScale = -1;
+    auto* scaleOpt = app.add_option("--render-scale", renderScale,
+                                    "With --frame-stats: the percent of the window's resolution the 3D view is drawn "
+                                    "at, 50 to 100, or 0 for automatic (default: the settings, full when unset)")
+                         ->type_name("PERCENT")
+                         ->check([](const std::string& v) -> std::string {
+                             try {
+                                 const int n = std::stoi(v);
+                                 if (n == 0 || (n >= 50 && n <= 100)) return "";
+                             } catch (const std::exception&) {
+                             }
+                             return "expected 0 (automatic) or a percent from 50 to 100, found " + v;
+                         });
     auto* framesOpt = app.add_option("--frames", statFrames, "With --frame-stats: how many frames to time (default 600)")
                           ->type_name("N")
                           ->check(CLI::PositiveNumber);
@@ -136,6 +151,7 @@ int run(int argc, char** argv) {
     shotOpt->needs(afterOpt);
     afterOpt->needs(shotOpt);
     framesOpt->needs(statsOpt);
+    scaleOpt->needs(statsOpt);
     for (CLI::Option* windowed : {shotOpt, statsOpt}) {
         windowed->excludes(headlessOpt);
         windowed->excludes(scenarioOpt);
@@ -176,7 +192,14 @@ int run(int argc, char** argv) {
     if (statsOpt->count() > 0) {
         // A data folder of its own unless one is given (made and removed by the benchmark).
         if (!dataDir.empty()) eo.dataDir = dataDir;
-        return bh::frameStatsInWindow(std::move(eo), frameStatsScene, statFrames, gProcessStart);
+        std::vector<std::string> scenes;
+        for (size_t from = 0;;) {
+            const size_t comma = frameStatsScene.find(',', from);
+            scenes.push_back(frameStatsScene.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        return bh::frameStatsInWindow(std::move(eo), scenes, statFrames, renderScale, gProcessStart);
     }
     eo.dataDir = dataDir.empty() ? defaultDataDir() : fs::path(dataDir);
     try {

@@ -30,6 +30,10 @@ public:
     void Privacy();
     /// Asks for a rewarded video worth 1000 coins (no click sound).
     void FreeCash();
+    /// Click sound, then the garage.
+    void Garage();
+    /// Ends the game (the profile is saved as the window closes).
+    void Quit();
 
     void onStart() override;
 

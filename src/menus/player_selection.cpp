@@ -89,7 +89,9 @@ void PlayerSelection::Buy() {
     Preferences& profile = Preferences::Instance();
     RewardedManager* rewards = RewardedManager::Instance();
     if (profile.Cash() < shown.playerPrice) {
-        if (rewards) rewards->ShowAlert("SORRY.! YOU DON'T HAVE ENOUGH CASH.", 0);
+        // The game's own words, and how to earn what is missing.
+        if (rewards)
+            rewards->ShowAlert("SORRY.! YOU DON'T HAVE ENOUGH CASH. Earn coins by finishing levels, collecting them in the free mode or with FREE COINS.", 0);
         return;
     }
     profile.setCash(profile.Cash() - shown.playerPrice);

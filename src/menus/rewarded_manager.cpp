@@ -6,6 +6,7 @@
 #include "ads/max_mediation.h"
 #include "app/preferences.h"
 #include "menus/level_selection.h"
+#include "menus/toast.h"
 #include "platform/tween.h"
 
 namespace bh {
@@ -13,6 +14,7 @@ namespace bh {
 namespace {
 
 constexpr const char* kHandlerName = "OnRewardedVideoCompleted";
+constexpr const char* kNoVideo = "No video is ready yet. Please try again in a moment.";
 
 // Coins never wrap around to a negative count: the sum stops at the largest 32-bit value.
 int addCoins(int cash, int reward) {
@@ -78,6 +80,7 @@ void RewardedManager::ShowAlert(const std::string& msg, int reward) {
     profile.setCash(addCoins(profile.Cash(), reward));
     writeCash();
     coinTween(cashText).play();
+    if (reward > 0) Toast::Show("+" + std::to_string(reward) + " coins", true);
 }
 
 void RewardedManager::HideMessage() {
@@ -91,7 +94,10 @@ void RewardedManager::ShowRewarded(int id) {
     if (ads && ads->isRewardedAvailable()) {
         ads->ShowRewarded();
         logLine("Show Rewarded");
+        return;
     }
+    // A button that did nothing would leave the player wondering; no coins change here.
+    ShowAlert(kNoVideo, 0);
 }
 
 void RewardedManager::OnRewardedVideoCompleted() {

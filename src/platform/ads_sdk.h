@@ -10,8 +10,9 @@
 //   [x] a revenue report for every impression, from a configured eCPM per format
 //   [x] a full-screen ad stays on screen until closed (`finishOnScreen` / `closeOnScreen`);
 //       a rewarded video grants only when watched to the end
-//   [ ] drawing the ads in a window (an overlay with a countdown and a close control) - with the renderer
-//   [ ] banner refresh: a banner makes one impression each time it comes on screen
+//   [x] the ads on screen (ad_screens.h): a full-screen ad with a close control, a rewarded video
+//       with its countdown; the game waits behind it (time scale 0, audio paused); banner views
+//   [x] a banner makes one impression each time it comes on screen
 // Callbacks run on the main thread. Neither the SDK key nor ad-unit identifiers are ever logged.
 #pragma once
 

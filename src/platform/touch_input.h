@@ -7,7 +7,10 @@
 // button for the same key never release each other.
 #pragma once
 
+#include <functional>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -43,6 +46,14 @@ enum class KeyCode {
 const char* keyName(KeyCode k);
 bool keyFromName(const std::string& name, KeyCode& out);
 
+/// The kind of device the player used last: on-screen controls show for touch and hide for the
+/// others (unless the player chose otherwise). None until any device was used (scenario runs).
+enum class InputDevice { None, Touch, KeyboardMouse, Pad };
+
+/// What the player presses for a virtual key or one direction of an axis ("Space", "RT"), from the
+/// device bindings; empty when nothing is bound.
+using ControlLabeller = std::function<std::string(KeyCode key, const std::string& axis, int direction, InputDevice device)>;
+
 /// Virtual keys and axes, frame by frame.
 class Input {
 public:
@@ -59,7 +70,26 @@ public:
     Vec2 pointer() const { return pointer_; }
     bool pointerDown() const { return pointerDown_; }
 
+    /// The device the player used last.
+    InputDevice lastDevice() const { return lastDevice_; }
+    /// The last physical key or button pressed, as the binding table names it ("key:Space",
+    /// "pad:A", "pad:RightTrigger"), and a count that grows with every press (to wait for the next).
+    const std::string& lastPress() const { return lastPress_; }
+    uint64_t pressCount() const { return pressCount_; }
+    /// The key or button for a control: the axis' direction when `axis` is set, else the key; as
+    /// the last device (a pad's button names after pad use, keyboard names otherwise).
+    std::string controlLabel(KeyCode key, const std::string& axis = {}, int direction = 1) const {
+        return labeller_ ? labeller_(key, axis, direction, lastDevice_) : std::string();
+    }
+
     // ---- fed by the platform, between frames ----
+    void setLastDevice(InputDevice d) { lastDevice_ = d; }
+    /// A physical key or button went down (its table name).
+    void notePress(const std::string& source) {
+        lastPress_ = source;
+        ++pressCount_;
+    }
+    void setLabeller(ControlLabeller fn) { labeller_ = std::move(fn); }
     /// Holds or releases `k` for `owner` (null: the direct feeder, the scenario runner).
     void setKey(KeyCode k, bool down, const void* owner = nullptr);
     /// Sets `owner`'s value of an axis (0 withdraws it).
@@ -80,6 +110,49 @@ private:
     std::map<std::string, std::map<const void*, float>> axes_;
     Vec2 pointer_{0, 0};
     bool pointerDown_ = false;
+    InputDevice lastDevice_ = InputDevice::None;
+    ControlLabeller labeller_;
+    std::string lastPress_;
+    uint64_t pressCount_ = 0;
+};
+
+class Engine;
+struct BindingTable;
+
+/// The binding table in force: the content's (content/bindings/default.json) with the player's own
+/// choices over it, kept in the settings store under "controlBindings" (one line per choice:
+/// ACTION DEVICE INPUT, as "Bucket+ key key:L" or "LeftShift pad pad:B"). An ACTION is an axis
+/// direction ("Vertical+", "Hand-") or a virtual key name ("LeftShift"); DEVICE is "key" or "pad".
+/// A choice takes the place of the first input of that device the table has for the action (the
+/// one the labels show); the others stay. Labels of the on-screen controls and of the settings
+/// come from here.
+class ControlBindings {
+public:
+    /// The store key of the player's choices.
+    static constexpr const char* kStoreKey = "controlBindings";
+
+    ControlBindings();
+    ~ControlBindings();
+    ControlBindings(const ControlBindings&) = delete;
+    ControlBindings& operator=(const ControlBindings&) = delete;
+    /// The running engine's (created on first use; it also labels the engine's input).
+    static ControlBindings& get();
+
+    /// What the player presses for an action on a device ("W", "RT"); empty when nothing.
+    std::string label(const std::string& action, bool pad) const;
+    /// Binds `source` ("key:L", "pad:B") to the action for its device and stores the choice. False
+    /// (and nothing changes) for an unknown action, an input that is no key or button, or Escape
+    /// and Start, which always go back.
+    bool bind(const std::string& action, const std::string& source);
+    /// Drops every choice of the player: the content's table again.
+    void resetToDefaults();
+    /// The table in force, and a number that changes whenever it does.
+    const BindingTable& table() const;
+    uint64_t revision() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 /// The engine's input.

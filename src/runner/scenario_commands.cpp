@@ -681,6 +681,8 @@ void addBuiltinCommands(std::map<std::string, ScenarioCommand>& table) {
     addAdCommands(table);
     addPointerCommands(table);
     addDriveCommand(table);
+    addLayoutCommand(table);
+    addDeviceCommands(table);
 }
 
 }  // namespace bh::scenario_detail

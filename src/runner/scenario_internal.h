@@ -22,6 +22,10 @@ void addPointerCommands(std::map<std::string, ScenarioCommand>& table);
 int64_t framesOf(const std::string& text);
 /// Driving the current vehicle to an object: drive-to (drive_command.cpp).
 void addDriveCommand(std::map<std::string, ScenarioCommand>& table);
+/// Keyboard keys through the binding table in force: press-key, release-key (device_command.cpp).
+void addDeviceCommands(std::map<std::string, ScenarioCommand>& table);
+/// The interface layout check: expect-layout (layout_command.cpp).
+void addLayoutCommand(std::map<std::string, ScenarioCommand>& table);
 
 /// The object at a path as reference fields write it ("/Root/Child/..."), or nullptr.
 SceneObject* objectAtReferencePath(Engine& engine, const std::string& path);

@@ -40,6 +40,12 @@ public:
     void onUpdate() override;
     static void describe(TypeBuilder<Cabin>& t);
 
+    /// Whether a panel is open now (0 left door, 1 right door, 2 left window, 3 right window).
+    bool isOpen(int panel) const {
+        const bool closed[4] = {a, b, c, d};
+        return panel >= 0 && panel < 4 && !closed[panel];
+    }
+
 private:
     float smooth = 0.3f;  // the swing closes smooth * 10 of the remaining angle per second
     Quat tRotationLeft_Door{1, 0, 0, 0};

@@ -10,7 +10,9 @@
 #include "vehicle/player_follower.h"
 #include "vehicle/rear_arm.h"
 #include "vehicle/rotate_camera.h"
+#include "vehicle/state_marks.h"
 #include "vehicle/ticks.h"
+#include "vehicle/touch_controls.h"
 #include "vehicle/vehicle_effects.h"
 #include "vehicle/wheel_mover.h"
 
@@ -26,6 +28,8 @@ void registerVehicleTypes(Registry& r) {
     r.component<CameraOrbitEx>("CameraOrbitEx");
     r.component<RotateCamera>("RotateCamera");
     r.component<PlayerFollower>("PlayerFollower");
+    r.component<TouchControlsMode>("TouchControlsMode");
+    r.component<StateMarks>("StateMarks");
 
     // Arms.
     r.component<RearArron>("RearArron");

@@ -299,3 +299,38 @@ TEST(InputKeyNames, EveryNameReadsBackAsItsCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The on-screen labels name what the shipped table binds, for the keyboard and for a controller.
+TEST(ControlLabels, NameTheBoundKeyOrButton) {
+    const bh::BindingTable& t = bh::BindingTable::builtIn();
+    struct Case {
+        KeyCode key;
+        const char* axis;
+        int direction;
+        bool pad;
+        const char* label;
+    };
+    const Case cases[] = {
+        {KeyCode::LeftShift, "", 1, false, "Space"},   // the table's first input, not the key itself
+        {KeyCode::LeftShift, "", 1, true, "L3"},
+        {KeyCode::Alpha1, "", 1, false, "1"},           // a key counts as itself
+        {KeyCode::Alpha1, "", 1, true, ""},             // no controller button for it
+        {KeyCode::U, "Bucket", 1, false, "I"},          // an axis direction goes before the key
+        {KeyCode::U, "Bucket", -1, false, "K"},
+        {KeyCode::None, "Bucket", -1, true, "D-pad left"},
+        {KeyCode::None, "upperArm", 1, true, "RT"},
+        {KeyCode::None, "Vertical", 1, false, "W"},
+        {KeyCode::None, "Vertical", 1, true, "L stick up"},  // an analog entry: the stick's way
+        {KeyCode::None, "Horizontal", -1, true, "L stick left"},
+        {KeyCode::Escape, "", 1, true, "Start"},
+        {KeyCode::PadButton3, "", 1, true, "Y"},
+        {KeyCode::None, "", 1, false, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bh::controlLabel(t, c.key, c.axis, c.direction, c.pad), c.label)
+            << bh::keyName(c.key) << " " << c.axis << " " << c.direction << (c.pad ? " pad" : "");
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine_test_support.h"
+#include "platform/physics/physics_world.h"
 
 namespace {
 
@@ -231,6 +232,51 @@ TEST_F(PhysicsTest, ObjectsAtRestSeeChangesMadeHigherUpTheirChain) {
     object("/Plinth").transform().setLocalScale(bh::Vec3(1, 1, 5));  // the pad grows to reach the box
     frames(3);
     EXPECT_EQ(callsOf("pad"), (Calls{"enter:Top"}));
+}
+
+TEST_F(PhysicsTest, SleepingBodiesSeeWhatIsAskedOfThemAtTheNextStep) {
+    // Bodies asleep on the floor cost no walk of their inputs; each change made to one of them by
+    // a script (a field or a request) must still reach the world at the next step.
+    struct Case {
+        const char* name;
+        std::function<void(bh::SceneObject&)> change;
+        std::function<bool(bh::SceneObject&)> seen;  // after a few frames
+    };
+    const auto y = [](bh::SceneObject& o) { return o.transform().position().y; };
+    const Case cases[] = {
+        {"Pushed", [](bh::SceneObject& o) { o.getComponent<bh::RigidBody>()->addForce(bh::Vec3(0, 400, 0)); },
+         [&](bh::SceneObject& o) { return y(o) > 0.55f; }},
+        {"Thrown", [](bh::SceneObject& o) { o.getComponent<bh::RigidBody>()->setVelocity(bh::Vec3(0, 3, 0)); },
+         [&](bh::SceneObject& o) { return y(o) > 0.6f && o.getComponent<bh::RigidBody>()->velocity().y != 0; }},
+        {"Grown", [](bh::SceneObject& o) { o.getComponent<bh::BoxVolume>()->size = bh::Vec3(1, 3, 1); },
+         [&](bh::SceneObject& o) { return y(o) > 1.3f; }},
+        {"Floated", [](bh::SceneObject& o) {
+             auto* b = o.getComponent<bh::RigidBody>();
+             b->useGravity = false;
+             b->setVelocity(bh::Vec3(0, 1, 0));
+         },
+         [&](bh::SceneObject& o) { return y(o) > 0.6f; }},
+        {"Held", [](bh::SceneObject& o) {
+             o.getComponent<bh::RigidBody>()->isKinematic = true;
+             o.transform().setPosition(o.transform().position() + bh::Vec3(0, 2, 0));
+         },
+         [&](bh::SceneObject& o) { return y(o) > 2.4f; }},
+    };
+    std::string objects = kFloor;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        objects += "," + obj(cases[i].name, vec(float(i) * 4 - 8, 0.5f, 0), boxVol() + "," + body());
+    run(objects);
+    frames(240);  // asleep
+    btDiscreteDynamicsWorld& world = eng().service<bh::PhysicsWorld>().dynamicsWorld();
+    for (int i = 0; i < world.getNumCollisionObjects(); ++i)
+        ASSERT_FALSE(world.getCollisionObjectArray()[i]->isActive()) << "not asleep: object " << i;
+    for (const Case& c : cases) {
+        bh::SceneObject& o = object(std::string("/") + c.name);
+        EXPECT_EQ(o.getComponent<bh::RigidBody>()->velocity(), bh::Vec3(0)) << c.name;
+        c.change(o);
+    }
+    frames(20);
+    for (const Case& c : cases) EXPECT_TRUE(c.seen(object(std::string("/") + c.name))) << c.name;
 }
 
 // ---- triggers ----

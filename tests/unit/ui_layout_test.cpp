@@ -121,6 +121,43 @@ TEST_F(UiLayoutScene, FollowsOtherWindowSizesAndStaysInside) {
     expectBox(box(bh::layoutUi(eng(), 1920, 1080), "/Canvas/Panel/Badge"), 525, 180, 645, 240);
 }
 
+// Another placement applies while the window, in reference units, is within its bounds; what it
+// leaves out keeps the element's own values. The first placement that applies wins.
+TEST(UiLayoutPlace, OtherPlacementsFollowTheWindowsShape) {
+    bh::UiRect r = rect({0, 1}, {0, 1}, {0, 1}, {600, -24}, {130, 64});
+    bh::UiPlacement narrow;
+    narrow.maxWidth = 1200;
+    narrow.anchoredPosition = {24, -100};
+    bh::UiPlacement shortAndNarrow;
+    shortAndNarrow.maxWidth = 1200;
+    shortAndNarrow.maxHeight = 500;
+    shortAndNarrow.size = {10, 10};
+    r.placements = {narrow, shortAndNarrow};
+    const struct {
+        int w, h;
+        UiBox expected;
+    } cases[] = {
+        {1280, 720, {600, 24, 730, 88}},   // 1280 x 720 reference units: its own place
+        {2560, 720, {848.5f, 33.9f, 1032.4f, 124.5f}},  // wider: still its own (1810 x 509 units)
+        {480, 700, {14.5f, 60.4f, 93.0f, 99.0f}},       // 795 units wide: the narrow one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const float s = bh::uiScale(c.w, c.h);
+        const UiBox b = bh::placeRect({0, 0, float(c.w), float(c.h)}, r, s, Vec2(c.w, c.h) / s);
+        EXPECT_NEAR(b.x0, c.expected.x0, 0.5f);
+        EXPECT_NEAR(b.y0, c.expected.y0, 0.5f);
+        EXPECT_NEAR(b.x1, c.expected.x1, 0.5f);
+        EXPECT_NEAR(b.y1, c.expected.y1, 0.5f);
+    }
+    // Both bounds must hold: a short, narrow window takes the first that fits, the narrow one.
+    EXPECT_EQ(r.placementFor(700, 400), &r.placements[0]);
+    r.placements = {shortAndNarrow, narrow};
+    EXPECT_EQ(r.placementFor(700, 400), &r.placements[0]);
+    EXPECT_EQ(r.placementFor(700, 800), &r.placements[1]);
+    EXPECT_EQ(r.placementFor(1300, 400), nullptr);
+}
+
 // ---- pointer ----
 
 class UiLayoutPointer : public bhtest::EngineTest {

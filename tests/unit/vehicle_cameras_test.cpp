@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine_test_support.h"
+#include "platform/settings_store.h"
 #include "platform/touch_input.h"
 #include "vehicle/camera_orbit.h"
 #include "vehicle/rotate_camera.h"
@@ -125,6 +126,116 @@ TEST_F(OrbitTest, WithoutACarTheCameraStaysButStillZoomsAndFreezes) {
     EXPECT_FLOAT_EQ(idle.distance, 4);
     EXPECT_TRUE(idle.frozen());
     EXPECT_EQ(logLineWith("Error in"), "");
+}
+
+/// A car turned to face +X, so "behind" is not where yaw 0 would put the camera.
+class TurnedCarOrbit : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene("Main", R"([{"name": "Car", "rotation": [0, 90, 0]},
+                          {"name": "Cam", "components": [{"type": "CameraOrbitEx", "target_Car": "/Car",
+                                                          "recenterDelay": 2}]}])");
+        boot();
+        frames(1);
+    }
+    bh::CameraOrbitEx& orbit() { return comp<bh::CameraOrbitEx>("/Cam"); }
+    Vec3 cam() { return object("/Cam").transform().position(); }
+};
+
+TEST_F(TurnedCarOrbit, StartsBehindAndSwingsBackOnlyAfterTheDelayWithoutInput) {
+    expectNear(cam(), Vec3(-6, 0, 0));
+    bh::input().setAxis("Mouse X", 1);
+    frames(18);  // 90 degrees round
+    bh::input().setAxis("Mouse X", 0);
+    EXPECT_NEAR(orbit().yaw(), 180, kNear);
+    // Left alone for less than the delay, it stays where the player put it.
+    frames(100);
+    EXPECT_NEAR(orbit().yaw(), 180, kNear);
+    frames(200);
+    EXPECT_NEAR(orbit().yaw(), 90, 1.0f);
+    // The player's own setting wins over the scene's: 0 never swings back.
+    eng().store().setInt(bh::CameraOrbitEx::kRecenterKey, 0);
+    bh::input().setAxis("Mouse X", 1);
+    frames(18);
+    bh::input().setAxis("Mouse X", 0);
+    frames(400);
+    EXPECT_NEAR(orbit().yaw(), 180, 1.0f);
+}
+
+TEST_F(TurnedCarOrbit, ViewKeyCyclesChaseCabAndWork) {
+    const Vec3 chase = cam();
+    bh::input().setKey(KeyCode::Tab, true);
+    frames(1);
+    bh::input().setKey(KeyCode::Tab, false);
+    EXPECT_EQ(orbit().view(), bh::CameraOrbitEx::Cab);
+    // The driver's eye: up and a little ahead of the target, in the car's own frame (facing +X).
+    expectNear(cam(), Vec3(0.05f, 1.5f, 0));
+    frames(1);
+    orbit().NextView();
+    frames(1);
+    EXPECT_EQ(orbit().view(), bh::CameraOrbitEx::Work);
+    expectNear(cam(), Vec3(-6, 10, 0));
+    // Looking down at the car.
+    const Vec3 forward = object("/Cam").transform().rotation() * Vec3(0, 0, 1);
+    EXPECT_LT(forward.y, -0.5f);
+    orbit().NextView();
+    frames(1);
+    expectNear(cam(), chase);
+}
+
+// In the work view, working the tools (no drive input) leaves the heading where it was even when
+// the body turns; driving turns the view with the vehicle again.
+TEST_F(TurnedCarOrbit, WorkViewHoldsItsHeadingUntilTheVehicleIsDriven) {
+    orbit().NextView();
+    orbit().NextView();
+    frames(1);
+    expectNear(cam(), Vec3(-6, 10, 0));
+    object("/Car").transform().setRotation(bh::quatFromEuler(Vec3(0, 60, 0)));
+    frames(2);
+    expectNear(cam(), Vec3(-6, 10, 0));
+    bh::input().setAxis("Vertical", 1);
+    frames(1);
+    bh::input().setAxis("Vertical", 0);
+    const float r = 60 * 3.14159265f / 180;
+    expectNear(cam(), Vec3(-6 * std::sin(r), 10, -6 * std::cos(r)), 1e-2f);
+}
+
+/// A vehicle body with its own box and a wall between it and the chase eye.
+class WalledOrbit : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene("Main", R"([{"name": "Car", "components": [{"type": "RigidBody", "isKinematic": true},
+                                                          {"type": "BoxVolume", "size": [2, 2, 4]}],
+                           "children": [{"name": "Pivot", "position": [0, 1, 0]}]},
+                          {"name": "Wall", "position": [0, 1, -3], "components": [{"type": "BoxVolume", "size": [6, 6, 0.5]}]},
+                          {"name": "Gate", "position": [0, 1, -2], "components": [{"type": "BoxVolume", "isTrigger": true,
+                                                                                   "size": [6, 6, 0.5]}]},
+                          {"name": "Cam", "components": [{"type": "CameraOrbitEx", "target_Car": "/Car/Pivot"}]}])");
+        boot();
+        frames(3);  // the physics world has placed the volumes
+    }
+    Vec3 cam() { return object("/Cam").transform().position(); }
+};
+
+TEST_F(WalledOrbit, TheChaseEyeStopsInFrontOfASolidButNotOfItsOwnBodyOrATrigger) {
+    // The wall's near face is at z = -2.75: the 0.3 m sphere stops 0.3 m before it.
+    expectNear(cam(), Vec3(0, 1, -2.45f), 0.02f);
+    // Without the wall the eye goes back to its full distance (6 m).
+    object("/Wall").setActive(false);
+    frames(3);
+    expectNear(cam(), Vec3(0, 1, -6), kNear);
+}
+
+// Inverted, dragging up turns the orbit the other way.
+TEST_F(TurnedCarOrbit, InvertedVerticalOrbit) {
+    bh::input().setAxis("Mouse Y", 1);
+    frames(1);
+    EXPECT_NEAR(orbit().pitch(), -2.4f, kNear);
+    eng().store().setInt(bh::CameraOrbitEx::kInvertYKey, 1);
+    frames(1);
+    EXPECT_NEAR(orbit().pitch(), 0, kNear);
 }
 
 TEST(OrbitClampAngle, WrapsOnceThenClamps) {

@@ -7,31 +7,11 @@
 #include "gl_fixture.h"
 #include "menus/rewarded_manager.h"
 #include "platform/ads_sdk.h"
-#include "platform/display/scene_renderer.h"
-#include "platform/display/ui_renderer.h"
-#include "platform/engine.h"
 
 namespace {
 
-class GameScreens : public bhtest::GlTest {
+class GameScreens : public bhtest::GameGlTest {
 protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        engine = std::make_unique<bh::Engine>(bh::Engine::Options{});
-        engine->boot();
-        engine->frame();
-        scene = std::make_unique<bh::SceneRenderer>();
-        ui = std::make_unique<bh::UiRenderer>("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    }
-
-    void TearDown() override {
-        ui.reset();
-        scene.reset();
-        engine.reset();
-        GlTest::TearDown();
-    }
-
     void open(const std::string& name) {
         engine->loadSceneNow(name);
         frames(3);
@@ -47,9 +27,6 @@ protected:
         return pixels();
     }
 
-    std::unique_ptr<bh::Engine> engine;
-    std::unique_ptr<bh::SceneRenderer> scene;
-    std::unique_ptr<bh::UiRenderer> ui;
 };
 
 bool yellow(int r, int g, int b) { return r > 170 && g > 110 && b < 90; }

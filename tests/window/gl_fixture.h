@@ -9,9 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/display/gl.h"
+#include "platform/display/scene_renderer.h"
+#include "platform/display/ui_renderer.h"
+#include "platform/engine.h"
 
 namespace bhtest {
 
@@ -80,6 +84,32 @@ protected:
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+};
+
+
+/// A GL test with the game booted and both renderers, for tests that draw the game's own scenes.
+class GameGlTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        engine = std::make_unique<bh::Engine>(bh::Engine::Options{});
+        engine->boot();
+        engine->frame();
+        scene = std::make_unique<bh::SceneRenderer>();
+        ui = std::make_unique<bh::UiRenderer>("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    }
+
+    void TearDown() override {
+        ui.reset();
+        scene.reset();
+        engine.reset();
+        GlTest::TearDown();
+    }
+
+    std::unique_ptr<bh::Engine> engine;
+    std::unique_ptr<bh::SceneRenderer> scene;
+    std::unique_ptr<bh::UiRenderer> ui;
 };
 
 }  // namespace bhtest

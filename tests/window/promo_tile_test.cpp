@@ -7,29 +7,14 @@
 #include "ads/cross_promo.h"
 #include "gl_fixture.h"
 #include "http_test_server.h"
-#include "platform/display/scene_renderer.h"
-#include "platform/display/ui_renderer.h"
-#include "platform/engine.h"
 
 namespace {
 
-class PromoTileOnScreen : public bhtest::GlTest {
+class PromoTileOnScreen : public bhtest::GameGlTest {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
         bh::CrossPromo::pickGame = 0;
-        engine = std::make_unique<bh::Engine>(bh::Engine::Options{});
-        engine->boot();
-        engine->frame();
-        scene = std::make_unique<bh::SceneRenderer>();
-        ui = std::make_unique<bh::UiRenderer>("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    }
-    void TearDown() override {
-        ui.reset();
-        scene.reset();
-        engine.reset();
-        GlTest::TearDown();
+        GameGlTest::SetUp();
     }
 
     /// The main menu with the tile's list at `listUrl`, run until `done` or 10 s of real time.
@@ -57,9 +42,6 @@ protected:
         return false;
     }
 
-    std::unique_ptr<bh::Engine> engine;
-    std::unique_ptr<bh::SceneRenderer> scene;
-    std::unique_ptr<bh::UiRenderer> ui;
 };
 
 bool magenta(int r, int g, int b) { return r > 200 && g < 60 && b > 170; }

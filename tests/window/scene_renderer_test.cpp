@@ -10,6 +10,7 @@
 #include "engine_test_support.h"
 #include "gl_fixture.h"
 #include "platform/display/scene_renderer.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -186,6 +187,29 @@ TEST_F(SceneRendererTest, CameraPoseDecidesWhereThingsAppear) {
     EXPECT_TRUE(reddish(centre(px)));
 }
 
+TEST_F(SceneRendererTest, ShapesOfAKindDrawnTogetherKeepTheirOwnPlaceColourAndSize) {
+    // Shapes of one kind, program and texture go out in one draw: each must still land where its
+    // own transform puts it, in its own colour, at its own size, see-through ones included.
+    bh::Camera& cam = camera("Camera", {0, 1, -8});
+    const Color green{0, 1, 0, 1};
+    shape("Left", Shape::Box, {-3, 1, 0}, kRed);
+    shape("Middle", Shape::Box, {0, 1, 0}, kBlue, {0.5f, 0.5f, 0.5f});
+    shape("Right", Shape::Box, {3, 1, 0}, green, {1, 2, 1});
+    shape("Tall", Shape::Box, {3, 2.6f, 0}, kBlue, {0.5f, 0.5f, 0.5f});  // on top of the right one
+    shape("Glass", Shape::Box, {-2.25f, 1, -2}, {1, 1, 1, 0.5f});  // between the camera and the red box
+    auto px = frame();
+    EXPECT_LT(renderer->stats().drawCalls, 5) << "one draw for the opaque boxes, one for the see-through";
+    EXPECT_EQ(renderer->stats().shapes, 5);
+    const Rgba left = around(px, toScreen(cam, {-3, 1, 0}), 6);
+    EXPECT_GT(left[0], left[1] + 40) << "red behind the glass";
+    EXPECT_GT(left[1], 60) << "the white glass over it";
+    EXPECT_TRUE(bluish(around(px, toScreen(cam, {0, 1, 0}), 5)));
+    expectColour(around(px, toScreen(cam, {0, 1.6f, 0}), 3), kDefaultSky, 3, "above the half-size box");
+    const Rgba right = around(px, toScreen(cam, {3, 1.7f, 0}), 5);
+    EXPECT_TRUE(right[1] > 80 && right[1] > right[0] + 50 && right[1] > right[2] + 50) << "the tall green box";
+    EXPECT_TRUE(bluish(around(px, toScreen(cam, {3, 2.6f, 0}), 4)));
+}
+
 TEST_F(SceneRendererTest, CamerasDrawByDepthAndSwitchWithTheirObjects) {
     // The higher camera comes first among the objects: depth decides, not hierarchy order.
     bh::Camera& high = camera("High", {100, 1, -5});
@@ -285,6 +309,29 @@ TEST_F(SceneRendererTest, TextureIsDrawnAndItsOffsetShiftsIt) {
     EXPECT_EQ(q[0] > q[1], !(r[0] > r[1]));
 }
 
+// A plane too large to draw in one piece is drawn in tiles; the texture runs across them as over
+// one plane: three repeats over 60 m give six stripes of 10 m, alternating.
+TEST_F(SceneRendererTest, LargePlaneKeepsItsTextureAcrossTiles) {
+    writeHalvesPng("textures/halves.png", 16, 16);
+    auto material = std::make_shared<bh::Material>();
+    material->mainTexture = engine->assets().load<bh::Texture>("textures/halves.png");
+    bh::Camera& cam = camera("Camera", {0, 1, -40});
+    MeshRenderer& mr = shape("Wall", Shape::Plane, {0, 1, 0}, {1, 1, 1, 1}, {60, 1, 60}, {-90, 0, 0});
+    mr.material = material;
+    mr.textureScale = {3, 1};
+    const auto px = frame();
+    bool previousRed = false;
+    for (int k = 0; k < 6; ++k) {
+        const Rgba c = around(px, toScreen(cam, {-25.0f + 10.0f * static_cast<float>(k), 1, 0}), 6);
+        const bool red = c[0] > c[1] + 80, green = c[1] > c[0] + 80;
+        EXPECT_TRUE(red || green) << "stripe " << k;
+        if (k > 0) {
+            EXPECT_NE(red, previousRed) << "stripes " << k - 1 << " and " << k;
+        }
+        previousRed = red;
+    }
+}
+
 TEST_F(SceneRendererTest, BrokenTextureIsLoggedOnceAndDrawnPlain) {
     std::ofstream(dir / "textures/broken.png") << "not a picture";
     auto material = std::make_shared<bh::Material>();
@@ -310,15 +357,63 @@ TEST_F(SceneRendererTest, ShadowDarkensTheFloorBelowACaster) {
     struct Case {
         const char* what;
         bool shadows, casts, dark;
+        int setting = 1;  // the settings store's "shadows"
     };
     for (const Case& c : {Case{"shadows on", true, true, true}, Case{"light without shadows", false, true, false},
-                          Case{"slab casts none", true, false, false}}) {
+                          Case{"slab casts none", true, false, false}, Case{"shadows off in the settings", true, true, false, 0}}) {
         sun->shadows = c.shadows;
         slab.castShadows = c.casts;
+        engine->store().setInt("shadows", c.setting);
         const auto px = frame();
         const Rgba under = around(px, below, 8), lit = around(px, open, 8);
         if (c.dark) EXPECT_LT(under[0], lit[0] * 0.6) << c.what;
         else EXPECT_NEAR(under[0], lit[0], 12) << c.what;
+    }
+}
+
+// The map is kept while nothing in it moves (a tremble of a millimetre included) and follows a
+// caster that moved: the shadow is under the slab where it is now.
+TEST_F(SceneRendererTest, ShadowMapIsRedrawnOnlyWhenACasterMoves) {
+    bh::Camera& cam = camera("Camera", {0, 6, -10}, {31, 0, 0});
+    shape("Floor", Shape::Plane, {0, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, {40, 1, 40});
+    bh::SceneObject& slab = shape("Slab", Shape::Box, {0, 2, 0}, {0.5f, 0.5f, 0.5f, 1}, {2.5f, 0.3f, 2.5f}).object();
+    add("Sun", {0, 10, 0}, {90, 0, 0}).addComponent<bh::DirectionalLight>()->color = {1, 1, 1, 1};
+
+    frame();
+    EXPECT_TRUE(renderer->stats().shadowRedrawn) << "the first frame fills the map";
+    frame();
+    EXPECT_FALSE(renderer->stats().shadowRedrawn) << "nothing moved";
+    slab.transform().setLocalPosition({0.001f, 2, 0});
+    frame();
+    EXPECT_FALSE(renderer->stats().shadowRedrawn) << "a millimetre shows in no shadow";
+    slab.transform().setLocalPosition({3, 2, 0});
+    const auto px = frame();
+    EXPECT_TRUE(renderer->stats().shadowRedrawn) << "the slab moved";
+    const Rgba under = around(px, toScreen(cam, {3, 0, -0.6f}), 8), left = around(px, toScreen(cam, {-0.5f, 0, -0.6f}), 8);
+    EXPECT_LT(under[0], left[0] * 0.6) << "the shadow went with the slab";
+}
+
+// "renderScale" draws the view at a share of the resolution and fills the frame with it; without
+// the key (and no automatic scaling) the view is drawn at full size. The override wins.
+TEST_F(SceneRendererTest, RenderScaleFromTheSettingsFillsTheFrame) {
+    camera("Camera", {0, 1, -5});
+    shape("Box", Shape::Box, {0, 1, 0}, kRed, {1.5f, 1.5f, 1.5f});
+    struct Case {
+        int stored;     // the settings key; -1: none
+        int override_;  // SceneRenderer::setScaleOverride
+        int drawn;
+    };
+    for (const Case& c : {Case{-1, -1, 100}, Case{0, -1, 100}, Case{50, -1, 50}, Case{75, -1, 75}, Case{10, -1, 50},
+                          Case{300, -1, 100}, Case{50, 80, 80}}) {
+        SCOPED_TRACE("renderScale " + std::to_string(c.stored) + ", override " + std::to_string(c.override_));
+        if (c.stored < 0) engine->store().deleteKey("renderScale");
+        else engine->store().setInt("renderScale", c.stored);
+        renderer->setScaleOverride(c.override_);
+        const auto px = frame();
+        EXPECT_EQ(renderer->stats().scalePercent, c.drawn);
+        EXPECT_TRUE(reddish(centre(px)));
+        expectColour(around(px, {20, 20}), kDefaultSky, 6, "top-left corner");
+        expectColour(around(px, {kWidth - 20, kHeight - 20}), kDefaultSky, 6, "bottom-right corner");
     }
 }
 

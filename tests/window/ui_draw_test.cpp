@@ -191,12 +191,12 @@ TEST_F(UiDraw, PressedAndDisabledButtonsLookDarker) {
     EXPECT_LT(mean(held, 850, 320, 1030, 400)[0], 220);
 }
 
-TEST_F(UiDraw, OverlayLinesSitTopLeftOverEverything) {
+TEST_F(UiDraw, OverlayLinesSitTopRightOverEverything) {
     const auto px = drawScene(canvas("C", 100, fullImage("Bg", "[0, 0, 1, 1]")), {"60 fps", "frame 16.7 ms"});
     // The lines' backing darkens the corner and white text shows on it.
-    EXPECT_LT(mean(px, 6, 6, 60, 30)[2], 200);
-    EXPECT_GT(coverage(px, 0, 0, 200, 50, bright), 0.01);
-    expectColor(mean(px, 400, 200, kWidth, kHeight), 0, 0, 255, 3);
+    EXPECT_LT(mean(px, kWidth - 60, 6, kWidth - 6, 30)[2], 200);
+    EXPECT_GT(coverage(px, kWidth - 200, 0, kWidth, 50, bright), 0.01);
+    expectColor(mean(px, 0, 200, kWidth - 400, kHeight), 0, 0, 255, 3);
 }
 
 TEST_F(UiDraw, RealMainMenuShowsItsTitleAndButton) {

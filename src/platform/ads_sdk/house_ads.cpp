@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ads_sdk.h"
+#include "platform/ads_sdk/ad_screens.h"
 
 namespace bh {
 
@@ -34,6 +35,7 @@ struct AdsSdk::Impl : EngineLayer {
         bool created = false;  // views: created by createBanner / createRectangle
         bool shown = false;    // views: the game asked to show it
         bool onScreen = false; // views: shown with an ad in it
+        int position = 0;      // views: a BannerPosition or AdViewPosition
     };
     struct Pending {
         double due;
@@ -50,6 +52,7 @@ struct AdsSdk::Impl : EngineLayer {
     // Results that are due run now, in the order they were asked for. What they ask for in turn
     // comes at a later frame, as an asynchronous SDK would deliver it.
     void frameEnd() override {
+        screens.update();
         const double now = engine().realTime() + 1e-9;
         std::vector<Pending> due;
         for (auto it = pending.begin(); it != pending.end();) {
@@ -157,9 +160,11 @@ struct AdsSdk::Impl : EngineLayer {
         const bool visible = u.created && u.shown && u.state == Unit::Loaded;
         if (visible && !u.onScreen) {
             u.onScreen = true;
+            screens.setView(f, u.position, true);
             raiseRevenue(u.ad);
-        } else if (!visible) {
+        } else if (!visible && u.onScreen) {
             u.onScreen = false;
+            screens.setView(f, u.position, false);
         }
     }
 
@@ -172,6 +177,7 @@ struct AdsSdk::Impl : EngineLayer {
     std::vector<Pending> pending;
     uint64_t seq = 0;
     std::optional<AdInfo> onScreen;  // the full-screen ad being shown
+    AdScreens screens;
     int loads[5] = {};
 };
 
@@ -219,19 +225,26 @@ void AdsSdk::show(AdFormat format, const std::string& unit, const std::string&, 
     u->state = Impl::Unit::Idle;
     impl_->onScreen = u->ad;
     const AdInfo ad = u->ad;
+    // Its close control: watched to the end earns the reward, closed early earns nothing.
+    impl_->screens.showFullScreen(ad, [this](bool watched) {
+        if (watched) finishOnScreen();
+        else closeOnScreen();
+    });
     cb.displayed.raise(unit, ad);
     impl_->raiseRevenue(ad);
 }
 
-void AdsSdk::createBanner(const std::string& unit, BannerPosition) {
+void AdsSdk::createBanner(const std::string& unit, BannerPosition position) {
     Impl::Unit& u = impl_->unit(AdFormat::Banner, unit);
     u.created = true;
+    u.position = static_cast<int>(position);
     impl_->startLoad(AdFormat::Banner, unit);
 }
 
-void AdsSdk::createRectangle(const std::string& unit, AdViewPosition) {
+void AdsSdk::createRectangle(const std::string& unit, AdViewPosition position) {
     Impl::Unit& u = impl_->unit(AdFormat::Rectangle, unit);
     u.created = true;
+    u.position = static_cast<int>(position);
     impl_->startLoad(AdFormat::Rectangle, unit);
 }
 
@@ -261,6 +274,7 @@ bool AdsSdk::finishOnScreen() {
     if (!impl_->onScreen) return false;
     const AdInfo ad = *impl_->onScreen;
     impl_->onScreen.reset();
+    impl_->screens.hideFullScreen();
     if (ad.format == AdFormat::Rewarded)
         rewarded.receivedReward.raise(ad.adUnitId, AdReward{impl_->settings.rewardLabel, impl_->settings.rewardAmount}, ad);
     impl_->fullScreen(ad.format).hidden.raise(ad.adUnitId, ad);
@@ -271,6 +285,7 @@ bool AdsSdk::closeOnScreen() {
     if (!impl_->onScreen) return false;
     const AdInfo ad = *impl_->onScreen;
     impl_->onScreen.reset();
+    impl_->screens.hideFullScreen();
     impl_->fullScreen(ad.format).hidden.raise(ad.adUnitId, ad);
     return true;
 }

@@ -13,6 +13,8 @@
 
 #include "platform/display/audio_clips.h"
 #include "platform/engine.h"
+#include "platform/settings_store.h"
+#include "platform/vehicle_physics.h"
 
 namespace bh {
 
@@ -34,6 +36,17 @@ void toAl(const Vec3& v, ALfloat out[3]) {
 float clampedVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 // OpenAL needs a positive pitch; nonsense values play at normal speed.
 float clampedPitch(float p) { return std::isfinite(p) && p > 0 ? std::clamp(p, 0.05f, 8.0f) : 1.0f; }
+
+// The player's volume settings: whole percent in the settings store, full volume when absent.
+float storedVolume(Engine& engine, const char* key) {
+    return std::clamp(static_cast<float>(engine.store().getInt(key, 100)), 0.0f, 100.0f) / 100.0f;
+}
+
+// A vehicle's own engine sound follows the engine volume; every other sound the effects volume.
+bool isEngineSound(const AudioSource& src) {
+    const VehicleController* vc = src.object().getComponent<VehicleController>();
+    return vc && vc->engineSound.get() == &src;
+}
 
 ALint stateOf(ALuint s) {
     ALint st = AL_INITIAL;
@@ -69,6 +82,7 @@ struct AudioOutput::Impl {
     std::vector<ALuint> spare;  // generated sources not in use
     uint64_t shotOrder = 0;
     bool paused = false;
+    float effectsGain = 1, engineGain = 1;  // the volume settings, read each update
     bool outOfVoicesLogged = false;
     bool canTellLost = false;  // the device reports being unplugged
     bool lostLogged = false;
@@ -174,12 +188,14 @@ struct AudioOutput::Impl {
         }
         alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
         alSourcei(s, AL_LOOPING, AL_FALSE);
-        alSourcef(s, AL_GAIN, clampedVolume(src.volume * shot.volumeScale));
+        alSourcef(s, AL_GAIN, clampedVolume(src.volume * shot.volumeScale) * groupGain(src));
         alSourcef(s, AL_PITCH, clampedPitch(src.pitch));
         place(s, src.transform());
         alSourcePlay(s);
         shots.push_back({s, ++shotOrder});
     }
+
+    float groupGain(const AudioSource& src) const { return isEngineSound(src) ? engineGain : effectsGain; }
 
     void release(size_t i) {
         giveBack(voices[i].al);
@@ -223,7 +239,7 @@ struct AudioOutput::Impl {
             v.buffer = buffer;
             start = true;
         }
-        alSourcef(v.al, AL_GAIN, clampedVolume(src.volume));
+        alSourcef(v.al, AL_GAIN, clampedVolume(src.volume) * groupGain(src));
         alSourcef(v.al, AL_PITCH, clampedPitch(src.pitch));
         alSourcei(v.al, AL_LOOPING, src.loop ? AL_TRUE : AL_FALSE);
         place(v.al, src.transform());
@@ -270,6 +286,9 @@ struct AudioOutput::Impl {
     void update() {
         checkLost();
         setPaused(engine.audioPaused());
+        alListenerf(AL_GAIN, storedVolume(engine, "masterVolume"));
+        effectsGain = storedVolume(engine, "effectsVolume");
+        engineGain = storedVolume(engine, "engineVolume");
         for (auto& v : voices) v.seen = false;
         const Camera* listener = nullptr;
         engine.forEachObject(

@@ -1,6 +1,14 @@
-// The 3D view. Per frame: gather the active shapes, cameras, sun and look; fill the shadow map
-// once around the lowest camera's view; then per camera clear, draw the opaque shapes and the
-// see-through ones far to near, skipping shapes whose bounding sphere is out of view.
+// The 3D view. Per frame: gather the active shapes (large planes cut into tiles), cameras, sun and
+// look; redraw the shadow map around the first drawn camera's view when a caster moved visibly,
+// the light turned or the view target drifted away; then per camera clear, draw the opaque shapes
+// grouped by program, shape and texture, and the see-through ones far to near, skipping shapes
+// whose bounding sphere is out of view. Cameras below the highest one that clears to the sky are
+// skipped: that clear would cover them.
+//
+// Only shapes whose light-space footprint meets another shape's get the shadow lookup, and level
+// planes are cut into the rectangles shadows fall on and the rest, so the lookup runs on little
+// more of the ground (most of the screen) than the shadows cover. When the resolution is scaled,
+// the cameras draw into an offscreen target that is filtered up into the framebuffer at the end.
 //
 // The content's convention: a camera looks along its +Z with +Y up and +X to the right of the
 // screen. Seen that way the world is mirrored against GL's, so the view flips Z and the camera
@@ -14,7 +22,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
@@ -28,16 +38,25 @@
 #include "platform/display/scene_shapes.h"
 #include "platform/display/textures.h"
 #include "platform/engine.h"
+#include "platform/settings_store.h"
 
 namespace bh {
 namespace {
 
 constexpr int kShapeKinds = 5;
-constexpr int kShadowSize = 2048;
-constexpr float kShadowHalfExtent = 30;   // metres around the view target the shadow map covers
+constexpr int kShadowSize = 1024;
+constexpr float kShadowHalfExtent = 24;   // metres around the view target the shadow map covers
 constexpr float kShadowDepth = 250;       // metres of the light's view volume
+constexpr float kViewTargetDistance = 14; // metres ahead of the camera the shadows centre on
+constexpr float kShadowRecentre = 2;      // metres the view target may drift before the map follows it
 constexpr float kHugeRadius = 40;         // metres: shapes this big (the ground) are drawn after the rest
-constexpr float kViewTargetDistance = 20; // metres ahead of the camera the shadows centre on
+constexpr float kTileSize = 25;           // metres: planes larger than this are drawn in tiles of at most this
+constexpr float kShadowCell = 2.5f;       // metres: the grid on which the ground is split into shadowed or not
+constexpr int kMaxTilesPerSide = 16;
+constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resolution
+constexpr int kTimerSlots = 4;            // frames of timer queries in flight
+// Automatic scale: one frame in this many is finished before and after the 3D view and timed.
+constexpr int kScaleSampleEvery = 30;
 const Color kDefaultSky{0.55f, 0.73f, 0.9f, 1};
 
 // One shape's buffers.
@@ -54,17 +73,21 @@ struct ModelPart {
     bool tinted = false;      // drawn in the MeshRenderer's colour times `color`
 };
 
-// A shape (or a model's part) to draw this frame.
+// A shape (or one tile of a large plane, or a model's part) to draw this frame.
 struct Item {
     int shape = 0;  // the mesh: a unit shape below kShapeKinds, else a model's part
+    int source = 0;  // which MeshRenderer of the frame it comes from
     Mat4 model{1};
     glm::mat3 normalMatrix{1};
     Vec4 color{1};
     Vec4 uvTransform{1, 1, 0, 0};
     GLuint texture = 0;
     bool castShadows = true;
-    Vec3 centre{0};     // bounding sphere in world space, for skipping what is out of view
+    bool huge = false;      // drawn after the rest of the opaque shapes
+    bool shadowed = false;  // gets the shadow lookup this frame
+    Vec3 centre{0};         // bounding sphere in world space, for skipping what is out of view
     float radius = 0;
+    Vec3 boxCentre{0}, boxHalf{0.5f};  // the box around the mesh in its own space (the unit box for shapes)
 };
 
 // The sun as the shaders use it.
@@ -72,6 +95,15 @@ struct Sun {
     Vec3 direction{0, -1, 0};  // the way the light travels
     Vec3 color{1};
     bool shadows = false;
+};
+
+// A caster's footprint in the shadow map's clip space (-1..1): the square around its bounding
+// sphere. Only what lies inside some other shape's footprint can be in its shadow.
+struct Footprint {
+    float x = 0, y = 0, r = 0;
+    const Item* item = nullptr;  // the caster
+    int source = -1;  // a shape does not shadow itself where it faces the light
+    bool meets(const Footprint& o) const { return std::abs(x - o.x) <= r + o.r && std::abs(y - o.y) <= r + o.r; }
 };
 
 Vec4 toVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
@@ -90,33 +122,145 @@ bool inView(const std::array<Vec4, 6>& planes, const Item& item) {
     return true;
 }
 
+// A caster as it went into the shadow map.
+struct DrawnCaster {
+    int shape = 0;
+    Mat4 model{1};
+};
+
+// Moved by more than about a centimetre (a quarter of a shadow texel): the map must be redrawn.
+// Less is the jitter of a body resting on its wheels, which no shadow shows.
+bool movedVisibly(const Mat4& a, const Mat4& b) {
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 3; ++row)
+            if (std::abs(a[col][row] - b[col][row]) > 0.01f) return true;
+    return false;
+}
+
+int variantIndex(bool shadowed, bool textured) { return (shadowed ? 2 : 0) + (textured ? 1 : 0); }
+
+// The part x0..x1, z0..z1 of a plane item's unit square as an item of its own, with its share of
+// the texture (the plane's u runs with x, its v against z).
+Item planePart(const Item& plane, float x0, float x1, float z0, float z1) {
+    const float sx = glm::length(Vec3(plane.model[0])), sz = glm::length(Vec3(plane.model[2]));
+    const float fx = x1 - x0, fz = z1 - z0, cx = 0.5f * (x0 + x1), cz = 0.5f * (z0 + z1);
+    const Vec2 repeat(plane.uvTransform.x, plane.uvTransform.y), offset(plane.uvTransform.z, plane.uvTransform.w);
+    Item part = plane;
+    part.model = plane.model * glm::translate(Mat4(1), Vec3(cx, 0, cz)) * glm::scale(Mat4(1), Vec3(fx, 1, fz));
+    part.uvTransform = {repeat.x * fx, repeat.y * fz, offset.x + repeat.x * (x0 + 0.5f), offset.y + repeat.y * (0.5f - z1)};
+    part.centre = Vec3(part.model[3]);
+    part.radius = 0.5f * std::hypot(sx * fx, sz * fz) + 0.5f * glm::length(Vec3(plane.model[1]));
+    return part;
+}
+
+// Cuts a plane item into nx x nz equal tiles that together draw the same.
+void cutPlane(const Item& plane, int nx, int nz, std::vector<Item>& out) {
+    const float fx = 1.0f / static_cast<float>(nx), fz = 1.0f / static_cast<float>(nz);
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < nz; ++j) {
+            const float x0 = -0.5f + static_cast<float>(i) * fx, z0 = -0.5f + static_cast<float>(j) * fz;
+            out.push_back(planePart(plane, x0, x0 + fx, z0, z0 + fz));
+        }
+}
+
+int tilesAlong(float size, float tile) { return std::clamp(static_cast<int>(std::ceil(size / tile)), 1, kMaxTilesPerSide); }
+
+ShapeInstance instanceOf(const Item& item) {
+    ShapeInstance in;
+    std::memcpy(in.model, glm::value_ptr(item.model), sizeof in.model);
+    std::memcpy(in.normalMatrix, glm::value_ptr(item.normalMatrix), sizeof in.normalMatrix);
+    std::memcpy(in.color, glm::value_ptr(item.color), sizeof in.color);
+    std::memcpy(in.uvTransform, glm::value_ptr(item.uvTransform), sizeof in.uvTransform);
+    return in;
+}
+
+// Points the bound vertex array's per-instance attributes at instance `first` of the buffer bound
+// to GL_ARRAY_BUFFER.
+void pointInstances(size_t first) {
+    const auto stride = static_cast<GLsizei>(sizeof(ShapeInstance));
+    const auto at = [&](size_t offset) { return reinterpret_cast<void*>(first * sizeof(ShapeInstance) + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(kInstanceModelLocation + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(ShapeInstance, model) + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(kInstanceNormalLocation + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(ShapeInstance, normalMatrix) + c * 3 * sizeof(float)));
+    glVertexAttribPointer(kInstanceColorLocation, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, color)));
+    glVertexAttribPointer(kInstanceUvLocation, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(ShapeInstance, uvTransform)));
+}
+
 }  // namespace
 
 struct SceneRenderer::Impl {
     bool ready = false;
     bool failed = false;  // the programs would not build: only the sky is drawn
-    SceneProgram shapeProgram, depthProgram;
+    std::array<SceneProgram, 4> shapePrograms{};  // by variantIndex
+    SceneProgram depthProgram;
     std::vector<GpuShape> shapes;  // the unit shapes, then every model part drawn so far
     std::map<const Model*, std::pair<std::shared_ptr<const Model>, std::vector<ModelPart>>> models;
+    ParticleDrawer particles;
+    bool modelsSkipped = false;  // the last gathering came before the first upload and left models out
+    // Per-instance data of the camera passes and of the shadow pass, refilled when drawn.
+    GLuint instanceBuffer = 0, shadowInstanceBuffer = 0;
+    std::vector<ShapeInstance> instances;
     GLuint shadowFbo = 0, shadowTexture = 0;
     TextureCache textures{TextureUse::Scene};
-    ParticleDrawer particles;
     RenderStats stats;
+
+    // The shadow map as last drawn: what went into it, its matrix and where its casters lie.
+    bool shadowValid = false;
+    std::vector<DrawnCaster> drawnCasters;
+    Vec3 shadowCentre{0}, shadowSunDir{0};
+    Mat4 shadowViewProj{1};
+    std::vector<Footprint> casterFootprints;
+
+    // The offscreen target of a scaled frame.
+    GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
+    int scaledWidth = 0, scaledHeight = 0;
+
+    // Resolution: the store or the override decides; automatic scaling watches the pass times.
+    bool automaticAllowed = false;
+    int scaleOverride = -1;
+    RenderScaleChooser chooser;
+    int framesToSample = kScaleSampleEvery;
+
+    // Timer queries: a ring of frames, each with a shadow and a main pass query.
+    bool timersMade = false;
+    std::array<std::array<GLuint, 2>, kTimerSlots> timers{};
+    std::array<std::array<bool, 2>, kTimerSlots> timerPending{};
+    int timerSlot = 0;
+    double lastShadowMs = -1, lastMainMs = -1;
 
     // Frame data, kept to reuse the allocations.
     std::vector<Item> items;
-    std::vector<const Item*> opaque, seeThrough;
+    std::vector<Item> fineTiles;  // pieces of the level planes shadows fall on: in the shadows or not
+    std::vector<const Item*> cutPlanes;  // the planes those pieces replace
+    std::vector<uint8_t> cells;          // scratch: where on a plane shadows fall
+    std::vector<const Item*> opaque, seeThrough, ordered, seeThroughDrawn;
     std::vector<Camera*> cameras;
+    std::vector<uint32_t> drawnStamp;  // per source: the camera pass that last drew it
+    uint32_t pass = 0;
 
     ~Impl() { release(); }
 
     bool init(Log& log);
     void release();
     void gather(Engine& engine, const SceneLook*& look, const DirectionalLight*& light);
-    Mat4 shadowPass(const Sun& sun, const Camera& mainCamera);
-    void drawCamera(const Camera& camera, int width, int height, const Color& sky, const SceneLook* look,
-                    const Sun& sun, const Mat4& lightViewProj);
-    void drawItem(const Item& item, int& boundShape, GLuint& boundTexture);
+    void addItem(const Item& item);
+    int chooseScale(Engine& engine, bool& automatic);
+    void bindScaledTarget(int width, int height);
+    void readTimers();
+    void beginTimer(int which);
+    void endTimer();
+    void shadowPass(const Sun& sun, const Camera& mainCamera);
+    bool shadowFalls(const Item& item) const;
+    bool shadowCellsOnPlane(const Item& plane, const Vec3& light, int nx, int nz, std::vector<uint8_t>& cells) const;
+    void markShadowed(const Sun& sun);
+    void drawCamera(const Camera& camera, bool firstDrawn, int width, int height, float aspect, const Color& sky,
+                    const SceneLook* look, const Sun& sun);
+    void uploadInstances(GLuint buffer, const std::vector<const Item*>& list);
+    void drawRuns(const std::vector<const Item*>& list, size_t base, int& boundProgram, int& boundShape,
+                  GLuint& boundTexture);
     int upload(const ShapeMesh& mesh);
     const std::vector<ModelPart>& partsOf(const std::shared_ptr<Model>& model);
 };
@@ -140,6 +284,11 @@ int SceneRenderer::Impl::upload(const ShapeMesh& mesh) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, nx)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, u)));
+    // The per-instance attributes advance once per shape drawn; where they point is set per draw.
+    for (GLuint a = kInstanceModelLocation; a <= kInstanceUvLocation; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     g.count = static_cast<GLsizei>(mesh.indices.size());
@@ -171,30 +320,43 @@ const std::vector<ModelPart>& SceneRenderer::Impl::partsOf(const std::shared_ptr
 bool SceneRenderer::Impl::init(Log& log) {
     if (ready || failed) return ready;
     try {
-        shapeProgram = buildShapeProgram();
+        for (int s = 0; s < 2; ++s)
+            for (int t = 0; t < 2; ++t)
+                shapePrograms[static_cast<size_t>(variantIndex(s, t))] = buildShapeProgram({s == 1, t == 1});
         depthProgram = buildDepthProgram();
     } catch (const std::exception& e) {
         log.write(std::string("The 3D view is off: ") + e.what());
+        for (auto& p : shapePrograms)
+            if (p.id) glDeleteProgram(p.id);
         failed = true;
         return false;
     }
-    glUseProgram(shapeProgram.id);
-    glUniform1i(shapeProgram.texture, 0);
-    glUniform1i(shapeProgram.shadowMap, 1);
+    for (const SceneProgram& p : shapePrograms) {
+        glUseProgram(p.id);
+        glUniform1i(p.texture, 0);
+        glUniform1i(p.shadowMap, 1);
+    }
     glUseProgram(0);
 
     shapes.clear();
+    models.clear();
     for (int k = 0; k < kShapeKinds; ++k) upload(buildShape(static_cast<MeshRenderer::Shape>(k)));
+
+    glGenBuffers(1, &instanceBuffer);
+    glGenBuffers(1, &shadowInstanceBuffer);
 
     glGenTextures(1, &shadowTexture);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
-    // Linear filtering with comparison gives each tap a 2 x 2 blend on top of the 3 x 3 taps.
+    // Linear filtering with comparison: each lookup blends 2 x 2 comparisons. Beyond the map's
+    // edge the border's depth of 1 leaves everything lit.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float border[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -218,8 +380,8 @@ bool SceneRenderer::Impl::init(Log& log) {
 }
 
 void SceneRenderer::Impl::release() {
+    textures.clear();  // loaded by the gathering, which runs before the programs are built
     if (!ready) return;
-    textures.clear();
     for (auto& g : shapes) {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
@@ -227,18 +389,40 @@ void SceneRenderer::Impl::release() {
     }
     shapes.clear();
     models.clear();
+    glDeleteBuffers(1, &instanceBuffer);
+    glDeleteBuffers(1, &shadowInstanceBuffer);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTexture);
-    glDeleteProgram(shapeProgram.id);
+    if (scaledFbo) {
+        glDeleteFramebuffers(1, &scaledFbo);
+        glDeleteRenderbuffers(1, &scaledColor);
+        glDeleteRenderbuffers(1, &scaledDepth);
+    }
+    if (timersMade)
+        for (auto& slot : timers) glDeleteQueries(2, slot.data());
+    for (auto& p : shapePrograms) glDeleteProgram(p.id);
     glDeleteProgram(depthProgram.id);
     ready = false;
 }
 
+void SceneRenderer::Impl::addItem(const Item& item) {
+    // A large plane becomes tiles, so that the tiles out of view are skipped and only the tiles a
+    // shadow can fall on get the shadow lookup.
+    const float sx = glm::length(Vec3(item.model[0])), sz = glm::length(Vec3(item.model[2]));
+    if (item.shape != static_cast<int>(MeshRenderer::Shape::Plane) || (sx <= kTileSize && sz <= kTileSize)) {
+        items.push_back(item);
+        return;
+    }
+    cutPlane(item, tilesAlong(sx, kTileSize), tilesAlong(sz, kTileSize), items);
+}
+
 void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const DirectionalLight*& light) {
     items.clear();
+    modelsSkipped = false;
     cameras.clear();
     Log& log = engine.log();
     const auto& root = engine.assets().root();
+    int sources = 0;
     engine.forEachObject(
         [&](SceneObject& o) {
             for (size_t i = 0; i < o.componentCount(); ++i) {
@@ -260,28 +444,38 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
                     item.model = o.transform().localToWorld();
                     item.normalMatrix = glm::inverseTranspose(glm::mat3(item.model));
                     item.castShadows = mr->castShadows;
+                    item.source = sources++;
                     const Vec3 axes(glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
                                     glm::length(Vec3(item.model[2])));
                     if (mr->model) {
                         // Each part in its material's colour; the paint in the renderer's colour too,
-                        // with the material's texture.
+                        // with the material's texture. A model is never cut into tiles.
+                        if (!ready) {  // nothing is uploaded before the programs are built
+                            modelsSkipped = true;
+                            continue;
+                        }
                         const Item shared = item;
                         for (const ModelPart& part : partsOf(mr->model)) {
                             item = shared;
                             item.shape = part.mesh;
                             item.color = part.tinted ? shared.color * part.color : part.color;
                             if (!part.tinted) item.texture = 0;
+                            item.boxCentre = part.centre;
+                            item.boxHalf = part.half;
                             item.centre = Vec3(item.model * Vec4(part.centre, 1));
                             item.radius = glm::length(part.half * axes);
+                            item.huge = item.radius > kHugeRadius;
                             items.push_back(item);
                         }
                         continue;
                     }
                     // Half extents along the shape's axes (the capsule is 2 tall) bound it.
                     const float halfHeight = mr->shape == MeshRenderer::Shape::Capsule ? 1.0f : 0.5f;
+                    item.boxHalf = {0.5f, halfHeight, 0.5f};
                     item.centre = Vec3(item.model[3]);
                     item.radius = 0.5f * axes.x + halfHeight * axes.y + 0.5f * axes.z;
-                    items.push_back(item);
+                    item.huge = item.radius > kHugeRadius;
+                    addItem(item);
                 } else if (auto* cam = dynamic_cast<Camera*>(c)) {
                     cameras.push_back(cam);
                 } else if (auto* l = dynamic_cast<DirectionalLight*>(c)) {
@@ -294,25 +488,115 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
         },
         false);
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    if (drawnStamp.size() < static_cast<size_t>(sources)) drawnStamp.resize(static_cast<size_t>(sources), 0);
 }
 
-Mat4 SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
+int SceneRenderer::Impl::chooseScale(Engine& engine, bool& automatic) {
+    automatic = false;
+    int asked = scaleOverride >= 0 ? scaleOverride : engine.store().getInt("renderScale", 0);
+    if (asked > 0) return std::clamp(asked, kMinScale, kMaxScale);
+    if (scaleOverride < 0 && !automaticAllowed) return kMaxScale;
+    automatic = true;
+    return chooser.scale();
+}
+
+void SceneRenderer::Impl::bindScaledTarget(int width, int height) {
+    if (!scaledFbo) {
+        glGenFramebuffers(1, &scaledFbo);
+        glGenRenderbuffers(1, &scaledColor);
+        glGenRenderbuffers(1, &scaledDepth);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo);
+    if (width != scaledWidth || height != scaledHeight) {
+        glBindRenderbuffer(GL_RENDERBUFFER, scaledColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, scaledDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scaledDepth);
+        scaledWidth = width;
+        scaledHeight = height;
+    }
+}
+
+void SceneRenderer::Impl::readTimers() {
+    if (!timersMade) {
+        for (auto& slot : timers) glGenQueries(2, slot.data());
+        timersMade = true;
+    }
+    // The slot about to be reused holds the oldest queries: take their results when they are in.
+    auto& slot = timers[static_cast<size_t>(timerSlot)];
+    auto& pending = timerPending[static_cast<size_t>(timerSlot)];
+    for (int k = 0; k < 2; ++k) {
+        if (!pending[static_cast<size_t>(k)]) continue;
+        GLuint available = 0;
+        glGetQueryObjectuiv(slot[static_cast<size_t>(k)], GL_QUERY_RESULT_AVAILABLE, &available);
+        if (!available) continue;  // dropped rather than waited for
+        GLuint64 ns = 0;
+        glGetQueryObjectui64v(slot[static_cast<size_t>(k)], GL_QUERY_RESULT, &ns);
+        (k == 0 ? lastShadowMs : lastMainMs) = static_cast<double>(ns) / 1e6;
+        pending[static_cast<size_t>(k)] = false;
+    }
+}
+
+void SceneRenderer::Impl::beginTimer(int which) {
+    auto& pending = timerPending[static_cast<size_t>(timerSlot)][static_cast<size_t>(which)];
+    if (pending) return;  // its last result never came: leave that query alone
+    glBeginQuery(GL_TIME_ELAPSED, timers[static_cast<size_t>(timerSlot)][static_cast<size_t>(which)]);
+    pending = true;
+}
+
+void SceneRenderer::Impl::endTimer() { glEndQuery(GL_TIME_ELAPSED); }
+
+void SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
     const Transform& t = mainCamera.transform();
     Vec3 centre = t.position() + t.forward() * kViewTargetDistance;
     const Vec3 up = std::abs(sun.direction.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    // Snap the centre to whole shadow texels across the light so edges do not crawl as the camera moves.
+    // Snap the centre to whole shadow texels across the light so edges do not crawl as the camera
+    // moves (and the map need not be redrawn for a camera that moved less than a texel).
+    // The map follows the view target only once it has drifted a little: a camera trembling with
+    // its vehicle does not redraw it.
     const Mat4 turn = glm::lookAt(Vec3(0), sun.direction, up);
     const float texel = 2 * kShadowHalfExtent / kShadowSize;
     Vec3 local = Vec3(turn * Vec4(centre, 1));
     local.x = std::floor(local.x / texel) * texel;
     local.y = std::floor(local.y / texel) * texel;
     centre = Vec3(glm::inverse(turn) * Vec4(local, 1));
+    if (!shadowValid || sun.direction != shadowSunDir || glm::distance(centre, shadowCentre) > kShadowRecentre) {
+        shadowCentre = centre;
+        shadowSunDir = sun.direction;
+        shadowValid = false;
+    }
+    centre = shadowCentre;
 
     const Mat4 view = glm::lookAt(centre - sun.direction * (kShadowDepth / 2), centre, up);
     const Mat4 proj = glm::ortho(-kShadowHalfExtent, kShadowHalfExtent, -kShadowHalfExtent, kShadowHalfExtent, 0.0f,
                                  kShadowDepth);
     const Mat4 viewProj = proj * view;
 
+    // What goes into the map: the casters in the light's view. None moved visibly since the last
+    // draw: the map is kept.
+    const auto planes = frustumPlanes(viewProj);
+    casterFootprints.clear();
+    ordered.clear();
+    for (const Item* item : opaque) {
+        if (!item->castShadows || !inView(planes, *item)) continue;
+        ordered.push_back(item);
+        const Vec4 c = viewProj * Vec4(item->centre, 1);
+        casterFootprints.push_back({c.x, c.y, item->radius / kShadowHalfExtent, item, item->source});
+    }
+    bool same = shadowValid && ordered.size() == drawnCasters.size();
+    for (size_t i = 0; same && i < ordered.size(); ++i)
+        same = ordered[i]->shape == drawnCasters[i].shape && !movedVisibly(ordered[i]->model, drawnCasters[i].model);
+    shadowViewProj = viewProj;
+    if (same) return;
+    shadowValid = true;
+    drawnCasters.clear();
+    for (const Item* item : ordered) drawnCasters.push_back({item->shape, item->model});
+    stats.shadowRedrawn = true;
+
+    beginTimer(0);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glEnable(GL_DEPTH_TEST);
@@ -326,54 +610,192 @@ Mat4 SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
     // Closed shapes cast with their back faces only: half the work and less self-shadowing.
     // Planes cast from both sides. See-through shapes cast nothing.
     glCullFace(GL_FRONT);
-    const auto planes = frustumPlanes(viewProj);
-    int bound = -1;
-    for (const Item* item : opaque) {
-        if (!item->castShadows || !inView(planes, *item)) continue;
-        if (item->shape != bound) {
-            glBindVertexArray(shapes[static_cast<size_t>(item->shape)].vao);
-            bound = item->shape;
-            if (item->shape == static_cast<int>(MeshRenderer::Shape::Plane)) glDisable(GL_CULL_FACE);
-            else glEnable(GL_CULL_FACE);
-        }
-        glUniformMatrix4fv(depthProgram.model, 1, GL_FALSE, glm::value_ptr(item->model));
-        glDrawElements(GL_TRIANGLES, shapes[static_cast<size_t>(item->shape)].count, GL_UNSIGNED_INT, nullptr);
+    // The casters grouped by shape: one draw per shape kind.
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Item* a, const Item* b) { return a->shape < b->shape; });
+    uploadInstances(shadowInstanceBuffer, ordered);
+    for (size_t first = 0; first < ordered.size();) {
+        const int shape = ordered[first]->shape;
+        size_t end = first + 1;
+        while (end < ordered.size() && ordered[end]->shape == shape) ++end;
+        glBindVertexArray(shapes[static_cast<size_t>(shape)].vao);
+        pointInstances(first);
+        if (shape == static_cast<int>(MeshRenderer::Shape::Plane)) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        const GLsizei count = shapes[static_cast<size_t>(shape)].count;
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - first));
         ++stats.drawCalls;
+        stats.triangles += static_cast<int64_t>(count / 3) * static_cast<int64_t>(end - first);
+        first = end;
     }
     glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    return viewProj;  // the shader maps its -1..1 range to texture coordinates
+    endTimer();
 }
 
-void SceneRenderer::Impl::drawItem(const Item& item, int& boundShape, GLuint& boundTexture) {
-    const SceneProgram& p = shapeProgram;
-    if (item.shape != boundShape) {
-        glBindVertexArray(shapes[static_cast<size_t>(item.shape)].vao);
-        boundShape = item.shape;
-        // Planes are seen from both sides (water from below); closed shapes cull their backs.
-        if (item.shape == static_cast<int>(MeshRenderer::Shape::Plane)) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
-    }
-    if (item.texture != boundTexture) {
-        glBindTexture(GL_TEXTURE_2D, item.texture);
-        boundTexture = item.texture;
-    }
-    glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.model));
-    glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(item.normalMatrix));
-    glUniform4fv(p.color, 1, glm::value_ptr(item.color));
-    glUniform4fv(p.uvTransform, 1, glm::value_ptr(item.uvTransform));
-    glUniform1i(p.textured, item.texture ? 1 : 0);
-    glDrawElements(GL_TRIANGLES, shapes[static_cast<size_t>(item.shape)].count, GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
+bool SceneRenderer::Impl::shadowFalls(const Item& item) const {
+    const Vec4 c = shadowViewProj * Vec4(item.centre, 1);
+    const Footprint f{c.x, c.y, item.radius / kShadowHalfExtent, &item, item.source};
+    if (std::abs(f.x) > 1 + f.r || std::abs(f.y) > 1 + f.r) return false;  // off the map
+    for (const Footprint& caster : casterFootprints)
+        if (caster.source != item.source && caster.meets(f)) return true;
+    return false;
 }
 
-void SceneRenderer::Impl::drawCamera(const Camera& camera, int width, int height, const Color& sky,
-                                     const SceneLook* look, const Sun& sun, const Mat4& lightViewProj) {
+// Where on a level plane the shadows fall: a grid of nx x nz cells over the plane's unit square,
+// a cell set where the shadow of some caster's box (every unit shape fits its box; the capsule's
+// is twice as tall; a model's part has its own), cast along the light onto the plane, meets it. False when the plane is not
+// level or the sun too low to tell.
+bool SceneRenderer::Impl::shadowCellsOnPlane(const Item& plane, const Vec3& light, int nx, int nz,
+                                             std::vector<uint8_t>& cells) const {
+    const Vec3 up = glm::normalize(Vec3(plane.model[1]));
+    if (std::abs(up.y) < 0.999f || light.y > -0.05f) return false;
+    const float height = plane.model[3].y;
+    const Mat4 toPlane = glm::inverse(plane.model);
+    cells.assign(static_cast<size_t>(nx * nz), 0);
+    for (const Footprint& c : casterFootprints) {
+        const Item& caster = *c.item;
+        if (c.source == plane.source || caster.centre.y + caster.radius < height) continue;  // below: no shadow on it
+        const Vec3 c0 = caster.boxCentre, h = caster.boxHalf;
+        float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+        for (int k = 0; k < 8; ++k) {
+            const Vec3 corner = Vec3(caster.model * Vec4(c0.x + ((k & 1) ? h.x : -h.x), c0.y + ((k & 2) ? h.y : -h.y),
+                                                         c0.z + ((k & 4) ? h.z : -h.z), 1));
+            // Corners below the plane count where they are: the shadow starts at the plane.
+            const Vec3 onPlane = corner.y > height ? corner + light * ((height - corner.y) / light.y) : corner;
+            const Vec3 l = Vec3(toPlane * Vec4(onPlane, 1));
+            x0 = std::min(x0, l.x), x1 = std::max(x1, l.x), z0 = std::min(z0, l.z), z1 = std::max(z1, l.z);
+        }
+        if (x1 < -0.5f || x0 > 0.5f || z1 < -0.5f || z0 > 0.5f) continue;
+        const auto cell = [](float v, int n) { return std::clamp(static_cast<int>(std::floor((v + 0.5f) * n)), 0, n - 1); };
+        for (int j = cell(z0, nz); j <= cell(z1, nz); ++j)
+            for (int i = cell(x0, nx); i <= cell(x1, nx); ++i) cells[static_cast<size_t>(j * nx + i)] = 1;
+    }
+    return true;
+}
+
+// Only shapes whose footprint in the light's view meets another shape's can be shadowed. A level
+// plane that can is cut along a grid into rectangles that shadows fall on, drawn with the shadow
+// lookup, and rectangles they do not, drawn without, so that the lookup runs on little more of
+// the ground than the shadows cover.
+void SceneRenderer::Impl::markShadowed(const Sun& sun) {
+    fineTiles.clear();
+    for (Item& item : items) item.shadowed = sun.shadows && shadowFalls(item);
+    if (!sun.shadows) return;
+    cutPlanes.clear();
+    struct Run {
+        int i0, i1, j0, j1;
+        bool shadowed;
+    };
+    std::vector<Run> open, done;
+    for (const Item& item : items) {
+        if (!item.shadowed || item.shape != static_cast<int>(MeshRenderer::Shape::Plane)) continue;
+        const int nx = tilesAlong(glm::length(Vec3(item.model[0])), kShadowCell);
+        const int nz = tilesAlong(glm::length(Vec3(item.model[2])), kShadowCell);
+        if (!shadowCellsOnPlane(item, sun.direction, nx, nz, cells)) continue;
+        cutPlanes.push_back(&item);
+        // Row by row, runs of equal cells; a run that repeats the one below it extends it.
+        open.clear();
+        done.clear();
+        for (int j = 0; j < nz; ++j) {
+            std::vector<Run> next;
+            for (int i = 0; i < nx;) {
+                const bool on = cells[static_cast<size_t>(j * nx + i)] != 0;
+                int end = i + 1;
+                while (end < nx && (cells[static_cast<size_t>(j * nx + end)] != 0) == on) ++end;
+                auto below = std::find_if(open.begin(), open.end(),
+                                          [&](const Run& r) { return r.i0 == i && r.i1 == end && r.shadowed == on; });
+                if (below != open.end()) {
+                    below->j1 = j + 1;
+                    next.push_back(*below);
+                    open.erase(below);
+                } else {
+                    next.push_back({i, end, j, j + 1, on});
+                }
+                i = end;
+            }
+            done.insert(done.end(), open.begin(), open.end());
+            open = std::move(next);
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        const float fx = 1.0f / static_cast<float>(nx), fz = 1.0f / static_cast<float>(nz);
+        for (const Run& r : done) {
+            fineTiles.push_back(planePart(item, -0.5f + r.i0 * fx, -0.5f + r.i1 * fx, -0.5f + r.j0 * fz, -0.5f + r.j1 * fz));
+            fineTiles.back().shadowed = r.shadowed;
+        }
+    }
+    if (cutPlanes.empty()) return;
+    // The draw lists take the pieces in place of the planes they were cut from.
+    for (auto* list : {&opaque, &seeThrough}) {
+        const bool seeThroughList = list == &seeThrough;
+        std::erase_if(*list, [&](const Item* i) { return std::find(cutPlanes.begin(), cutPlanes.end(), i) != cutPlanes.end(); });
+        for (const Item& piece : fineTiles)
+            if ((piece.color.a < 1) == seeThroughList) list->push_back(&piece);
+    }
+}
+
+// The list's instances, in its order, into `buffer` (new storage each time, so that draws still
+// queued keep theirs), which stays bound to GL_ARRAY_BUFFER.
+void SceneRenderer::Impl::uploadInstances(GLuint buffer, const std::vector<const Item*>& list) {
+    instances.clear();
+    for (const Item* item : list) instances.push_back(instanceOf(*item));
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(ShapeInstance)),
+                 instances.empty() ? nullptr : instances.data(), GL_STREAM_DRAW);
+}
+
+// Draws the list in its order, its instances uploaded to instanceBuffer from index `base` on: each
+// run of neighbours that share the program, the shape and the texture is one instanced draw, which
+// paints what drawing them one by one would.
+void SceneRenderer::Impl::drawRuns(const std::vector<const Item*>& list, size_t base, int& boundProgram, int& boundShape,
+                                   GLuint& boundTexture) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (size_t first = 0; first < list.size();) {
+        const Item& item = *list[first];
+        const int variant = variantIndex(item.shadowed, item.texture != 0);
+        size_t end = first + 1;
+        while (end < list.size() && list[end]->shape == item.shape && list[end]->texture == item.texture &&
+               variantIndex(list[end]->shadowed, list[end]->texture != 0) == variant)
+            ++end;
+        if (variant != boundProgram) {
+            glUseProgram(shapePrograms[static_cast<size_t>(variant)].id);
+            boundProgram = variant;
+        }
+        if (item.shape != boundShape) {
+            glBindVertexArray(shapes[static_cast<size_t>(item.shape)].vao);
+            boundShape = item.shape;
+            // Planes are seen from both sides (water from below); closed shapes cull their backs.
+            if (item.shape == static_cast<int>(MeshRenderer::Shape::Plane)) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE);
+        }
+        if (item.texture && item.texture != boundTexture) {
+            glBindTexture(GL_TEXTURE_2D, item.texture);
+            boundTexture = item.texture;
+        }
+        pointInstances(base + first);
+        const GLsizei count = shapes[static_cast<size_t>(item.shape)].count;
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - first));
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int64_t>(count / 3) * static_cast<int64_t>(end - first);
+        for (size_t i = first; i < end; ++i)
+            if (drawnStamp[static_cast<size_t>(list[i]->source)] != pass) {
+                drawnStamp[static_cast<size_t>(list[i]->source)] = pass;
+                ++stats.shapes;
+            }
+        first = end;
+    }
+}
+
+void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int width, int height, float aspect,
+                                     const Color& sky, const SceneLook* look, const Sun& sun) {
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
-    if (camera.clearSky) {
-        glClearColor(sky.r, sky.g, sky.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The frame's one clear of colour comes with its first camera: the sky, or black under a
+    // camera that draws over others.
+    if (camera.clearSky || firstDrawn) {
+        if (camera.clearSky) glClearColor(sky.r, sky.g, sky.b, 1);
+        else glClearColor(0, 0, 0, 1);
+        glClearDepth(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
@@ -385,106 +807,155 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, int width, int height
     const float nearClip = std::max(camera.nearClip, 0.001f);
     const float farClip = std::max(camera.farClip, nearClip * 1.01f);
     const float fov = std::clamp(camera.fieldOfView, 1.0f, 179.0f);
-    const Mat4 proj = glm::perspective(glm::radians(fov), static_cast<float>(width) / static_cast<float>(std::max(height, 1)),
-                                       nearClip, farClip);
+    const Mat4 proj = glm::perspective(glm::radians(fov), aspect, nearClip, farClip);
     const Mat4 viewProj = proj * view;
+    // The shaders read the shadow map in 0..1 texture coordinates and depth.
+    const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+    const Mat4 lightViewProj = toTexture * shadowViewProj;
 
-    const SceneProgram& p = shapeProgram;
-    glUseProgram(p.id);
-    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    glUniform1i(p.shadowOn, sun.shadows ? 1 : 0);
-    glUniform1f(p.shadowTexel, 1.0f / kShadowSize);
-    glUniform3fv(p.lightDir, 1, glm::value_ptr(sun.direction));
-    glUniform3fv(p.lightColor, 1, glm::value_ptr(sun.color));
     const Color ambient = look ? look->ambientColor : SceneLook{}.ambientColor;
-    glUniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
-    glUniform3fv(p.cameraPos, 1, glm::value_ptr(eye));
-    if (look && look->fog) {
-        glUniform3f(p.fog, look->fogStart, look->fogEnd, 1);
-        glUniform3f(p.fogColor, look->fogColor.r, look->fogColor.g, look->fogColor.b);
-    } else {
-        glUniform3f(p.fog, 0, 0, 0);
+    for (const SceneProgram& p : shapePrograms) {
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniformMatrix4fv(p.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        glUniform3fv(p.lightDir, 1, glm::value_ptr(sun.direction));
+        glUniform3fv(p.lightColor, 1, glm::value_ptr(sun.color));
+        glUniform3f(p.ambient, ambient.r, ambient.g, ambient.b);
+        glUniform3fv(p.cameraPos, 1, glm::value_ptr(eye));
+        if (look && look->fog) {
+            glUniform3f(p.fog, look->fogStart, look->fogEnd, 1);
+            glUniform3f(p.fogColor, look->fogColor.r, look->fogColor.g, look->fogColor.b);
+        } else {
+            glUniform3f(p.fog, 0, 0, 0);
+            glUniform3f(p.fogColor, 0, 0, 0);
+        }
     }
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, sun.shadows ? shadowTexture : 0);
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
     glFrontFace(GL_CW);  // the Z flip of the view mirrors the winding
     glDisable(GL_BLEND);
-    int boundShape = -1;
+    int boundProgram = -1, boundShape = -1;
     GLuint boundTexture = 0;
     glBindTexture(GL_TEXTURE_2D, 0);
+    ++pass;
+    stats.shapes = 0;
     const auto planes = frustumPlanes(viewProj);
-    // Near to far, the ground and other huge shapes last: what is hidden behind nearer shapes then
-    // fails the depth test before it is shaded, which a software rasteriser feels most.
-    std::vector<const Item*> ordered;
-    ordered.reserve(opaque.size());
+    // Grouped by program, shape and texture, nearer first within a group; the ground and other
+    // huge shapes last, so that what nearer shapes hide of them fails the depth test before it
+    // is shaded, which a software rasteriser feels most.
+    ordered.clear();
     for (const Item* item : opaque)
         if (inView(planes, *item)) ordered.push_back(item);
-    const auto depthKey = [&](const Item* i) {
-        return (i->radius > kHugeRadius ? 1e9f : 0.0f) + glm::distance(i->centre, eye);
-    };
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [&](const Item* a, const Item* b) { return depthKey(a) < depthKey(b); });
-    for (const Item* item : ordered) drawItem(*item, boundShape, boundTexture);
-    int drawn = static_cast<int>(ordered.size());
-
+    std::sort(ordered.begin(), ordered.end(), [&](const Item* a, const Item* b) {
+        if (a->huge != b->huge) return b->huge;
+        const int va = variantIndex(a->shadowed, a->texture != 0), vb = variantIndex(b->shadowed, b->texture != 0);
+        if (va != vb) return va < vb;
+        if (a->shape != b->shape) return a->shape < b->shape;
+        if (a->texture != b->texture) return a->texture < b->texture;
+        const float da = glm::distance(a->centre, eye), db = glm::distance(b->centre, eye);
+        if (da != db) return da < db;
+        return a < b;  // items keep their place in the frame's list
+    });
+    const size_t opaqueCount = ordered.size();
     if (!seeThrough.empty()) {
-        std::sort(seeThrough.begin(), seeThrough.end(), [&](const Item* a, const Item* b) {
+        std::stable_sort(seeThrough.begin(), seeThrough.end(), [&](const Item* a, const Item* b) {
             return glm::distance(a->centre, eye) > glm::distance(b->centre, eye);
         });
+        for (const Item* item : seeThrough)
+            if (inView(planes, *item)) ordered.push_back(item);
+    }
+    // One upload for the pass: the opaque shapes, then the see-through ones far to near.
+    uploadInstances(instanceBuffer, ordered);
+    seeThroughDrawn.assign(ordered.begin() + static_cast<std::ptrdiff_t>(opaqueCount), ordered.end());
+    ordered.resize(opaqueCount);
+    drawRuns(ordered, 0, boundProgram, boundShape, boundTexture);
+    if (!seeThroughDrawn.empty()) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const Item* item : seeThrough)
-            if (inView(planes, *item)) {
-                drawItem(*item, boundShape, boundTexture);
-                ++drawn;
-            }
+        drawRuns(seeThroughDrawn, opaqueCount, boundProgram, boundShape, boundTexture);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
     // Particles last: blended over everything, tested against its depth.
     if (!particles.empty()) {
         const Vec3 right = t.rotation() * Vec3(1, 0, 0), up = t.rotation() * Vec3(0, 1, 0);
-        if (particles.draw(viewProj, right, up) > 0) ++stats.drawCalls;
-        boundShape = -1;
-        glUseProgram(p.id);
+        if (const int sprites = particles.draw(viewProj, right, up); sprites > 0) {
+            ++stats.drawCalls;
+            stats.triangles += 2 * sprites;
+        }
     }
     ++stats.cameras;
-    stats.shapes = drawn;
+}
+
+int RenderScaleChooser::addSample(double sceneMs) {
+    sum_ += sceneMs;
+    if (++count_ < kSamples) return scale_;
+    decide(sum_ / count_);
+    sum_ = 0;
+    count_ = 0;
+    return scale_;
+}
+
+void RenderScaleChooser::decide(double mean) {
+    if (lowered_) {
+        lowered_ = false;
+        if (mean > meanBefore_ * 0.9) {  // fewer pixels did not pay: back, and not that low again
+            scale_ = scaleBefore_;
+            floor_ = scaleBefore_;
+            return;
+        }
+    }
+    if (mean > kBudgetMs && scale_ > floor_) {
+        const int next = static_cast<int>(scale_ * std::sqrt(kBudgetMs / mean)) / 5 * 5;
+        scaleBefore_ = scale_;
+        meanBefore_ = mean;
+        scale_ = std::clamp(std::min(next, scale_ - 5), floor_, kMaxScale);
+        lowered_ = true;
+    } else if (mean < kBudgetMs * 0.5 && scale_ < kMaxScale) {
+        scale_ = std::min(scale_ + 10, kMaxScale);
+    }
 }
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::setAutomaticScale(bool on) { impl_->automaticAllowed = on; }
+void SceneRenderer::setScaleOverride(int percent) { impl_->scaleOverride = percent < 0 ? -1 : percent; }
 
 void SceneRenderer::draw(Engine& engine, int width, int height) {
     Impl& m = *impl_;
     m.stats = {};
     const SceneLook* look = nullptr;
     const DirectionalLight* light = nullptr;
-    const bool ready = m.init(engine.log());
-    if (ready) {
-        m.gather(engine, look, light);
-        m.particles.gather(engine);
-    }
+    if (!m.failed) m.gather(engine, look, light);
     const Color sky = look ? look->skyColor : kDefaultSky;
 
-    if (!ready || m.cameras.empty()) {
+    // The programs are built with the first camera: a launch's first screens draw no 3D view.
+    if (m.cameras.empty() || !m.init(engine.log())) {
         glViewport(0, 0, width, height);
         glDepthMask(GL_TRUE);
         glClearColor(sky.r, sky.g, sky.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         return;
     }
+    if (m.modelsSkipped) {  // the first frame with a camera: now the models can be uploaded
+        look = nullptr;
+        light = nullptr;
+        m.gather(engine, look, light);
+    }
+    m.particles.gather(engine);
+    m.readTimers();
 
     Sun sun;
     if (light) {
         sun.direction = glm::normalize(light->transform().forward());
         sun.color = Vec3(light->color.r, light->color.g, light->color.b) * std::max(light->intensity, 0.0f);
-        sun.shadows = light->shadows && m.shadowFbo != 0;
+        sun.shadows = light->shadows && m.shadowFbo != 0 && engine.store().getInt("shadows", 1) != 0;
     } else {
         // No light in the scene: a plain sun from above at an angle, without shadows.
         sun.direction = glm::normalize(quatFromEuler({50, -30, 0}) * Vec3(0, 0, 1));
@@ -494,19 +965,54 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     m.opaque.clear();
     m.seeThrough.clear();
     for (const Item& item : m.items) (item.color.a < 1 ? m.seeThrough : m.opaque).push_back(&item);
-    // Fewer state changes: opaque shapes grouped by kind and texture.
-    std::stable_sort(m.opaque.begin(), m.opaque.end(), [](const Item* a, const Item* b) {
-        return a->shape != b->shape ? a->shape < b->shape : a->texture < b->texture;
-    });
+
+    // A camera that clears to the sky covers everything the cameras below it drew.
+    size_t first = 0;
+    for (size_t i = 0; i < m.cameras.size(); ++i)
+        if (m.cameras[i]->clearSky) first = i;
+
+    bool automatic = false;
+    const int scale = m.chooseScale(engine, automatic);
+    m.stats.scalePercent = scale;
+    // Now and then the automatic scale times the 3D view alone: what was queued before is
+    // finished first, and the view itself at the end.
+    const bool sample = automatic && --m.framesToSample <= 0;
+    std::chrono::steady_clock::time_point sampleStart;
+    if (sample) {
+        m.framesToSample = kScaleSampleEvery;
+        glFinish();
+        sampleStart = std::chrono::steady_clock::now();
+    }
 
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    Mat4 lightViewProj(1);
-    if (sun.shadows) {
-        lightViewProj = m.shadowPass(sun, *m.cameras.front());
+    if (sun.shadows) m.shadowPass(sun, *m.cameras[first]);
+    else m.shadowValid = false;
+    m.markShadowed(sun);
+
+    const int sw = std::max(1, width * scale / 100), sh = std::max(1, height * scale / 100);
+    if (scale < kMaxScale) m.bindScaledTarget(sw, sh);
+    else glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+
+    m.beginTimer(1);
+    for (size_t i = first; i < m.cameras.size(); ++i)
+        m.drawCamera(*m.cameras[i], i == first, sw, sh, aspect, sky, look, sun);
+    if (scale < kMaxScale) {
+        // Filtered up to the full size; the UI then draws over it at full resolution.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.scaledFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     }
-    for (const Camera* camera : m.cameras) m.drawCamera(*camera, width, height, sky, look, sun, lightViewProj);
+    m.endTimer();
+    m.timerSlot = (m.timerSlot + 1) % kTimerSlots;
+    m.stats.shadowMs = m.lastShadowMs;
+    m.stats.mainMs = m.lastMainMs;
+    if (sample) {
+        glFinish();
+        m.chooser.addSample(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sampleStart).count());
+    }
 
     // Leave the state documented at the top of this file.
     glViewport(0, 0, width, height);
@@ -520,6 +1026,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
 }
 

@@ -1,4 +1,6 @@
-// GLSL 330 sources of the 3D view and their compilation.
+// GLSL 330 sources of the 3D view and their compilation. The shape program comes in variants
+// (shadowed or not, textured or not) made by defines, so that a software rasteriser runs no
+// lookup a pixel does not need.
 #include "platform/display/scene_shaders.h"
 
 #include <stdexcept>
@@ -7,111 +9,111 @@
 namespace bh {
 namespace {
 
-const char* kShapeVertex = R"(#version 330 core
+const char* kShapeVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;  // inverse transpose of uModel: keeps normals upright under scale
+// Per instance: one draw takes every shape of a kind that shares the program and the texture.
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormalMatrix;  // inverse transpose of iModel: keeps normals upright under scale
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iUvTransform;  // xy: repeats, zw: offset
 uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
-uniform vec4 uUvTransform;  // xy: repeats, zw: offset
-out vec3 vWorld;
-out vec3 vNormal;
+uniform mat4 uLightViewProj;  // to the shadow map's texture coordinates and depth (0..1)
+uniform vec3 uLightDir;       // the way the light travels
+uniform vec3 uCameraPos;
+uniform vec3 uFog;            // start, end, on (1) or off (0)
 out vec2 vUv;
-out vec4 vLightPos;
+out vec2 vLight;  // direct light on the front and on the back face (planes are seen from both sides)
+out float vFog;
+flat out vec4 vColor;
+#if SHADOWED
+out vec3 vShadow;  // shadow map coordinates, depth less the bias
+#endif
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-    vLightPos = uLightViewProj * world;
+    vec4 world = iModel * vec4(aPos, 1.0);
+    vec3 n = normalize(iNormalMatrix * aNormal);
+    vColor = iColor;
+    float facing = dot(n, -uLightDir);
+    vLight = vec2(max(facing, 0.0), max(-facing, 0.0));
+    vUv = aUv * iUvTransform.xy + iUvTransform.zw;
+    vFog = uFog.z > 0.5 ? clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
+#if SHADOWED
+    vec4 p = uLightViewProj * world;
+    // Surfaces turned away from the light need a larger bias.
+    vShadow = vec3(p.xy, p.z - mix(0.0015, 0.0004, abs(facing)));
+#endif
     gl_Position = uViewProj * world;
 }
 )";
 
-const char* kShapeFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
+const char* kShapeFragment = R"(
 in vec2 vUv;
-in vec4 vLightPos;
-uniform vec4 uColor;
-uniform bool uTextured;
-uniform sampler2D uTexture;
+in vec2 vLight;
+in float vFog;
+flat in vec4 vColor;
+#if SHADOWED
+in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
-uniform bool uShadowOn;
-uniform float uShadowTexel;
-uniform vec3 uLightDir;    // the way the light travels
+#endif
+#if TEXTURED
+uniform sampler2D uTexture;
+#endif
 uniform vec3 uLightColor;  // colour times intensity
 uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
-uniform vec3 uFog;         // start, end, on (1) or off (0)
 uniform vec3 uFogColor;
 out vec4 fragColor;
 
-// Fraction of light reaching this point over a 3 x 3 texel area: four filtered lookups, each
-// blending 2 x 2 comparisons, half a texel off the centre.
-float lit(float facing) {
-    if (!uShadowOn) return 1.0;
-    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    // Surfaces turned away from the light need a larger bias.
-    float z = p.z - mix(0.0015, 0.0004, facing);
-    float h = 0.5 * uShadowTexel;
-    return 0.25 * (texture(uShadowMap, vec3(p.x - h, p.y - h, z)) + texture(uShadowMap, vec3(p.x + h, p.y - h, z)) +
-                   texture(uShadowMap, vec3(p.x - h, p.y + h, z)) + texture(uShadowMap, vec3(p.x + h, p.y + h, z)));
-}
-
 void main() {
-    vec4 base = uColor;
-    if (uTextured) base *= texture(uTexture, vUv);
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float facing = max(dot(n, -uLightDir), 0.0);
-    float light = facing > 0.0 ? facing * lit(facing) : 0.0;
+    vec4 base = vColor;
+#if TEXTURED
+    base *= texture(uTexture, vUv);
+#endif
+    float light = gl_FrontFacing ? vLight.x : vLight.y;
+#if SHADOWED
+    // One lookup with linear filtering blends 2 x 2 depth comparisons; outside the map the
+    // border (depth 1) leaves the point lit.
+    light *= texture(uShadowMap, vShadow);
+#endif
     vec3 rgb = base.rgb * (uAmbient + uLightColor * light);
-    if (uFog.z > 0.5) {
-        float d = distance(vWorld, uCameraPos);
-        float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-        rgb = mix(rgb, uFogColor, f);
-    }
-    fragColor = vec4(rgb, base.a);
+    fragColor = vec4(mix(rgb, uFogColor, vFog), base.a);
 }
 )";
 
-const char* kDepthVertex = R"(#version 330 core
+const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 3) in mat4 iModel;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+void main() { gl_Position = uViewProj * iModel * vec4(aPos, 1.0); }
 )";
 
-const char* kDepthFragment = R"(#version 330 core
+const char* kDepthFragment = R"(
 void main() {}
 )";
 
-GLuint compile(GLenum kind, const char* source) {
+GLuint compile(GLenum kind, const std::string& source) {
     const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
         GLint len = 0;
         glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> text(static_cast<size_t>(len > 0 ? len : 1));
-        glGetShaderInfoLog(s, len, nullptr, text.data());
+        std::vector<char> log(static_cast<size_t>(len > 0 ? len : 1));
+        glGetShaderInfoLog(s, len, nullptr, log.data());
         glDeleteShader(s);
-        throw std::runtime_error(std::string("3D shader does not compile: ") + text.data());
+        throw std::runtime_error(std::string("3D shader does not compile: ") + log.data());
     }
     return s;
 }
 
-SceneProgram link(const char* vertex, const char* fragment) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+SceneProgram link(const std::string& header, const char* vertex, const char* fragment) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, header + vertex);
     GLuint fs = 0;
     try {
-        fs = compile(GL_FRAGMENT_SHADER, fragment);
+        fs = compile(GL_FRAGMENT_SHADER, header + fragment);
     } catch (...) {
         glDeleteShader(vs);
         throw;
@@ -132,17 +134,10 @@ SceneProgram link(const char* vertex, const char* fragment) {
         throw std::runtime_error(std::string("3D shader does not link: ") + text);
     }
     auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
-    p.model = at("uModel");
-    p.normalMatrix = at("uNormalMatrix");
     p.viewProj = at("uViewProj");
     p.lightViewProj = at("uLightViewProj");
-    p.uvTransform = at("uUvTransform");
-    p.color = at("uColor");
-    p.textured = at("uTextured");
     p.texture = at("uTexture");
     p.shadowMap = at("uShadowMap");
-    p.shadowOn = at("uShadowOn");
-    p.shadowTexel = at("uShadowTexel");
     p.lightDir = at("uLightDir");
     p.lightColor = at("uLightColor");
     p.ambient = at("uAmbient");
@@ -154,7 +149,12 @@ SceneProgram link(const char* vertex, const char* fragment) {
 
 }  // namespace
 
-SceneProgram buildShapeProgram() { return link(kShapeVertex, kShapeFragment); }
-SceneProgram buildDepthProgram() { return link(kDepthVertex, kDepthFragment); }
+SceneProgram buildShapeProgram(ShapeVariant variant) {
+    const std::string header = std::string("#version 330 core\n#define SHADOWED ") + (variant.shadowed ? "1" : "0") +
+                               "\n#define TEXTURED " + (variant.textured ? "1" : "0") + "\n";
+    return link(header, kShapeVertex, kShapeFragment);
+}
+
+SceneProgram buildDepthProgram() { return link("#version 330 core\n", kDepthVertex, kDepthFragment); }
 
 }  // namespace bh

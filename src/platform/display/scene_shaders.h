@@ -10,14 +10,33 @@ namespace bh {
 /// A linked program; the uniform locations the renderer sets are looked up once.
 struct SceneProgram {
     GLuint id = 0;
-    GLint model = -1, normalMatrix = -1, viewProj = -1, lightViewProj = -1, uvTransform = -1, color = -1, textured = -1,
-          texture = -1, shadowMap = -1, shadowOn = -1, lightDir = -1, lightColor = -1, ambient = -1,
-          cameraPos = -1, fog = -1, fogColor = -1, shadowTexel = -1;
+    GLint viewProj = -1, lightViewProj = -1, texture = -1, shadowMap = -1, lightDir = -1, lightColor = -1, ambient = -1,
+          cameraPos = -1, fog = -1, fogColor = -1;
 };
 
-/// The program that draws lit, textured, fogged shapes. Throws std::runtime_error with the
-/// compiler's message when it does not build.
-SceneProgram buildShapeProgram();
+/// What both programs read per instance (one shape), at these attribute locations: the model
+/// matrix (3..6), the normal matrix (7..9), the colour (10) and the texture's repeats and offset
+/// (11). The depth program reads only the model matrix.
+struct ShapeInstance {
+    float model[16];
+    float normalMatrix[9];
+    float color[4];
+    float uvTransform[4];
+};
+constexpr unsigned kInstanceModelLocation = 3, kInstanceNormalLocation = 7, kInstanceColorLocation = 10,
+                   kInstanceUvLocation = 11;
+
+/// What a shape program does per pixel beyond the lit colour.
+struct ShapeVariant {
+    bool shadowed = false;  // one filtered lookup in the shadow map
+    bool textured = false;  // the colour times the texture
+};
+
+/// The program that draws lit shapes with distance fog, in `variant`. Lighting and fog are worked
+/// out per vertex (the light is a distant sun without highlights, so that loses nothing on flat
+/// faces); only the texture and the shadow lookup are per pixel. Throws std::runtime_error with
+/// the compiler's message when it does not build.
+SceneProgram buildShapeProgram(ShapeVariant variant);
 /// The program that writes only depth, for the shadow map. Throws like buildShapeProgram.
 SceneProgram buildDepthProgram();
 

@@ -18,6 +18,7 @@ T* liveComponent(const SceneObject& o) {
 
 struct Walker {
     float scale;
+    Vec2 window;  // the window in reference units, for the elements' other placements
     UiCanvasLayout* out;
 
     void walk(SceneObject& o, const UiBox& parentRect, const UiBox& clip, float alpha, bool interactable,
@@ -25,7 +26,7 @@ struct Walker {
         UiNode n;
         n.object = &o;
         n.rect = parentRect;
-        if (const UiRect* r = o.getComponent<UiRect>()) n.rect = placeRect(parentRect, *r, scale);
+        if (const UiRect* r = o.getComponent<UiRect>()) n.rect = placeRect(parentRect, *r, scale, window);
         n.rect.x0 += shift.x;
         n.rect.x1 += shift.x;
         n.rect.y0 += shift.y;
@@ -122,6 +123,31 @@ float uiScale(int width, int height) {
     return std::sqrt((static_cast<float>(width) / kRefWidth) * (static_cast<float>(height) / kRefHeight));
 }
 
+UiBox overlayBox(int width, int /*height*/, float textWidth, size_t lines) {
+    constexpr float kPad = 6, kMargin = 4;
+    const float w = textWidth + 2 * kPad, h = kOverlayTextSize * static_cast<float>(lines) + 2 * kPad;
+    const float x1 = static_cast<float>(width) - kMargin;
+    return {x1 - w, kMargin, x1, kMargin + h};
+}
+
+namespace {
+
+Vec2 kept(Vec2 own, Vec2 other) { return {std::isnan(other.x) ? own.x : other.x, std::isnan(other.y) ? own.y : other.y}; }
+
+}  // namespace
+
+UiBox placeRect(const UiBox& parent, const UiRect& own, float scale, Vec2 window) {
+    const UiPlacement* p = own.placementFor(window.x, window.y);
+    if (!p) return placeRect(parent, own, scale);
+    UiRect r;
+    r.anchorMin = kept(own.anchorMin, p->anchorMin);
+    r.anchorMax = kept(own.anchorMax, p->anchorMax);
+    r.pivot = kept(own.pivot, p->pivot);
+    r.anchoredPosition = kept(own.anchoredPosition, p->anchoredPosition);
+    r.size = kept(own.size, p->size);
+    return placeRect(parent, r, scale);
+}
+
 UiBox placeRect(const UiBox& parent, const UiRect& r, float scale) {
     const float pw = parent.width(), ph = parent.height();
     // Anchor span; y measured upward from the parent's bottom edge as the content writes it.
@@ -156,7 +182,7 @@ UiLayout layoutUi(const Engine& engine, int width, int height) {
         [&](SceneObject& o) {
             if (liveComponent<Canvas>(o) && o.activeInTree()) {
                 layout.canvases.push_back({o.getComponent<Canvas>(), {}});
-                Walker w{layout.scale, &layout.canvases.back()};
+                Walker w{layout.scale, Vec2(window.x1, window.y1) / layout.scale, &layout.canvases.back()};
                 w.walk(o, window, window, 1, true, true, {0, 0});
             }
             return true;

@@ -25,8 +25,17 @@ struct UiBox {
 /// Pixels per reference unit for a window: the geometric mean of width / 1280 and height / 720.
 float uiScale(int width, int height);
 
-/// The rectangle of `r` inside `parent` at `scale` pixels per reference unit.
+/// The rectangle of `r` inside `parent` at `scale` pixels per reference unit (its own values).
 UiBox placeRect(const UiBox& parent, const UiRect& r, float scale);
+/// The same with the placement `r` has for a window of `window` reference units.
+UiBox placeRect(const UiBox& parent, const UiRect& r, float scale, Vec2 window);
+
+/// The statistics overlay (F3): `lines` lines of `kOverlayTextSize` pixels, at most `textWidth`
+/// pixels wide, in the top right corner over the coin display, where no control of the game sits.
+constexpr float kOverlayTextSize = 16;
+/// The widest the overlay's lines get ("draw calls 99999" and the like), for layout checks.
+constexpr float kOverlayMaxTextWidth = 150;
+UiBox overlayBox(int width, int height, float textWidth, size_t lines);
 
 /// One active object of a canvas with its rectangle and what it inherits from above.
 struct UiNode {

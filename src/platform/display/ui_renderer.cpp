@@ -21,7 +21,7 @@ namespace {
 
 // Baked font sizes in pixels; text draws with the nearest one, scaled.
 constexpr float kFontSizes[] = {16, 24, 32, 48, 64, 96, 128};
-constexpr float kOverlaySize = 16;
+constexpr float kOverlaySize = kOverlayTextSize;
 constexpr float kPanelRounding = 14;  // reference units
 constexpr int kShadowLayers = 4;
 
@@ -39,6 +39,25 @@ int utf8Length(const char* s, const char* end) {
     int n = 1;
     while (s + n < end && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
     return n;
+}
+
+// The joystick's keys: up, left, down, right joined when each is one letter ("WASD"), else the
+// first one (a stick).
+std::string joystickLabel(const Input& in, const Joystick& j) {
+    const std::string parts[] = {in.controlLabel(KeyCode::None, j.verticalAxis, 1),
+                                 in.controlLabel(KeyCode::None, j.horizontalAxis, -1),
+                                 in.controlLabel(KeyCode::None, j.verticalAxis, -1),
+                                 in.controlLabel(KeyCode::None, j.horizontalAxis, 1)};
+    std::string joined;
+    for (const std::string& p : parts) {
+        if (p.size() != 1) {
+            // "L stick up", "L stick left", ...: the stick.
+            const size_t cut = parts[0].rfind(' ');
+            return cut == std::string::npos ? parts[0] : parts[0].substr(0, cut);
+        }
+        joined += p;
+    }
+    return joined;
 }
 
 }  // namespace
@@ -60,7 +79,8 @@ struct UiRenderer::Impl {
     void drawPanel(ImDrawList& dl, const UiBox& r, const Color& c, float scale, bool pressed) const;
     void drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale);
     void drawSlider(ImDrawList& dl, const Slider& s, const UiNode& n);
-    void drawJoystick(ImDrawList& dl, const Joystick& j, const UiNode& n);
+    void drawJoystick(Engine& engine, ImDrawList& dl, const Joystick& j, const UiNode& n);
+    void drawKeyCap(ImDrawList& dl, const std::string& label, const UiNode& n, float scale);
     void drawOverlay(const std::vector<std::string>& lines);
 };
 
@@ -153,8 +173,13 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
         }
     }
     if (const Slider* s = o.getComponent<Slider>(); s && s->enabled()) drawSlider(dl, *s, n);
-    if (const Joystick* j = o.getComponent<Joystick>(); j && j->enabled()) drawJoystick(dl, *j, n);
+    if (const Joystick* j = o.getComponent<Joystick>(); j && j->enabled()) {
+        drawJoystick(engine, dl, *j, n);
+        drawKeyCap(dl, joystickLabel(engine.input(), *j), n, scale);
+    }
     if (const Text* t = o.getComponent<Text>(); t && t->enabled()) drawText(dl, *t, n, scale);
+    if (const HoldButton* hb = o.getComponent<HoldButton>(); hb && hb->enabled())
+        drawKeyCap(dl, engine.input().controlLabel(hb->key, hb->axis, hb->direction), n, scale);
     dl.PopClipRect();
 }
 
@@ -253,7 +278,21 @@ void UiRenderer::Impl::drawSlider(ImDrawList& dl, const Slider& s, const UiNode&
     dl.AddRectFilled(v2(hx - hw, r.y0), v2(hx + hw, r.y1), toU32({1, 1, 1, a}), hw * 0.5f);
 }
 
-void UiRenderer::Impl::drawJoystick(ImDrawList& dl, const Joystick& j, const UiNode& n) {
+void UiRenderer::Impl::drawKeyCap(ImDrawList& dl, const std::string& label, const UiNode& n, float scale) {
+    if (label.empty() || n.alpha <= 0) return;
+    // A small cap in the control's top right corner names its key or controller button.
+    const float px = std::max(11.f, 15 * scale);
+    ImFont* font = fontFor(px);
+    const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0, label.c_str());
+    const float pad = 3 * scale;
+    const float x1 = n.rect.x1 - pad, y0 = n.rect.y0 + pad;
+    const float x0 = x1 - size.x - 2 * pad, y1 = y0 + size.y + pad;
+    dl.AddRectFilled(v2(x0, y0), v2(x1, y1), toU32({0, 0, 0, 0.55f * n.alpha}), 3 * scale);
+    dl.AddText(font, px, v2(std::round(x0 + pad), std::round(y0 + pad * 0.5f)), toU32({1, 0.9f, 0.5f, n.alpha}),
+               label.c_str());
+}
+
+void UiRenderer::Impl::drawJoystick(Engine& engine, ImDrawList& dl, const Joystick& j, const UiNode& n) {
     const UiBox& r = n.rect;
     const float radius = std::min(r.width(), r.height()) * 0.5f;
     if (radius <= 0) return;
@@ -265,7 +304,13 @@ void UiRenderer::Impl::drawJoystick(ImDrawList& dl, const Joystick& j, const UiN
     // The knob stays inside the pad: its centre travels the pad's radius less its own.
     const float knobRadius = radius * std::clamp(j.knobSize, 0.f, 1.f);
     const float travel = radius - knobRadius;
-    const Vec2 k = j.knob();
+    // Driven by the keys or a stick, the knob shows the drive axes; under the pointer, the drag.
+    Vec2 k = j.knob();
+    if (!j.dragging()) {
+        k = {engine.input().axis(j.horizontalAxis), engine.input().axis(j.verticalAxis)};
+        const float len = std::sqrt(k.x * k.x + k.y * k.y);
+        if (len > 1) k = {k.x / len, k.y / len};
+    }
     dl.AddCircleFilled(v2(cx, cy), radius, toU32(pad), 48);
     dl.AddCircle(v2(cx, cy), radius, toU32({knob.r, knob.g, knob.b, knob.a * 0.6f}), 48, 2);
     if (knobRadius > 0) dl.AddCircleFilled(v2(cx + k.x * travel, cy - k.y * travel), knobRadius, toU32(knob), 32);
@@ -277,11 +322,12 @@ void UiRenderer::Impl::drawOverlay(const std::vector<std::string>& lines) {
     ImFont* font = fontFor(kOverlaySize);
     float w = 0;
     for (auto& l : lines) w = std::max(w, font->CalcTextSizeA(kOverlaySize, FLT_MAX, 0, l.c_str()).x);
-    const float pad = 6, h = kOverlaySize * static_cast<float>(lines.size());
-    dl.AddRectFilled(v2(4, 4), v2(4 + 2 * pad + w, 4 + 2 * pad + h), IM_COL32(0, 0, 0, 160), 4);
-    float y = 4 + pad;
+    const UiBox box = overlayBox(static_cast<int>(ImGui::GetIO().DisplaySize.x), static_cast<int>(ImGui::GetIO().DisplaySize.y), w, lines.size());
+    const float pad = (box.width() - w) / 2;
+    dl.AddRectFilled(v2(box.x0, box.y0), v2(box.x1, box.y1), IM_COL32(0, 0, 0, 160), 4);
+    float y = box.y0 + pad;
     for (auto& l : lines) {
-        dl.AddText(font, kOverlaySize, v2(4 + pad, y), IM_COL32(255, 255, 255, 255), l.c_str());
+        dl.AddText(font, kOverlaySize, v2(box.x0 + pad, y), IM_COL32(255, 255, 255, 255), l.c_str());
         y += kOverlaySize;
     }
 }

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -89,13 +90,17 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
     }
     if (options.deviceInput) {
         // A bad table is reported (the content check names it too) and play goes on with the defaults.
-        BindingTable table = BindingTable::builtIn();
         try {
-            table = loadContentBindings(engine.content().root());
+            loadContentBindings(engine.content().root());
         } catch (const ContentError& e) {
             engine.log().write(e.message() + "; playing with the built-in bindings");
         }
-        w->devices_ = std::make_unique<DeviceInput>(std::move(table));
+        // The devices play by the table in force: the content's with the player's choices over it.
+        ControlBindings& bindings = ControlBindings::get();
+        w->devices_ = std::make_unique<DeviceInput>(bindings.table());
+        w->bindingsRevision_ = bindings.revision();
+    } else {
+        ControlBindings::get();  // the on-screen controls still name their keys
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
@@ -120,6 +125,8 @@ std::unique_ptr<Window> Window::open(Engine& engine, const WindowOptions& option
 
     try {
         w->scene_ = std::make_unique<SceneRenderer>();
+        // Played frames may trade resolution for speed; fixed runs draw the same picture anywhere.
+        w->scene_->setAutomaticScale(options.deviceInput);
         w->ui_ = std::make_unique<UiRenderer>(options.fontFile);
         if (options.sound) w->audio_ = std::make_unique<AudioOutput>(engine);
     } catch (const std::exception& e) {
@@ -159,9 +166,16 @@ bool Window::pollEvents() {
 
 void Window::handleEvent(const SDL_Event& e) {
     const bool devices = options_.deviceInput;
+    // What was pressed, by name, for the settings that wait for the next key to bind.
+    if (devices)
+        if (std::string pressed = pressedSource(e); !pressed.empty()) engine_->input().notePress(pressed);
     // Keyboard, mouse and controller events go through the binding table into the engine's input.
     auto feedDevices = [this](const SDL_Event& ev) {
         if (DeviceInput* d = devices_.get(); d && feedSdlEvent(*d, ev)) d->apply(engine_->input());
+    };
+    // Which device the player uses decides whether the on-screen controls show.
+    auto used = [this, devices](InputDevice d) {
+        if (devices) engine_->input().setLastDevice(d);
     };
     const Uint32 id = SDL_GetWindowID(window_);
     switch (e.type) {
@@ -194,6 +208,7 @@ void Window::handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
         if (!devices || e.button.which == SDL_TOUCH_MOUSEID) break;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (down) used(InputDevice::KeyboardMouse);
         feedDevices(e);
         if (e.button.button == SDL_BUTTON_LEFT && touchFinger_ < 0) {
             const Vec2 p = toDrawable(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -204,6 +219,7 @@ void Window::handleEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL: {
         if (!devices || e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        used(InputDevice::KeyboardMouse);
         feedDevices(e);
         float steps = e.wheel.preciseY;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
@@ -219,6 +235,7 @@ void Window::handleEvent(const SDL_Event& e) {
         if (!devices) break;
         const Vec2 p(e.tfinger.x * static_cast<float>(drawableWidth()), e.tfinger.y * static_cast<float>(drawableHeight()));
         if (e.type == SDL_FINGERDOWN) {
+            used(InputDevice::Touch);
             if (touchFinger_ >= 0 || pointerIsDown_) break;  // only the first touch is the pointer
             touchFinger_ = static_cast<int64_t>(e.tfinger.fingerId);
             pointerDown(p);
@@ -257,6 +274,9 @@ void Window::handleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
     case SDL_CONTROLLERAXISMOTION:
+        // A stick resting near its centre reports small motions: only a real push counts as use.
+        if (e.type == SDL_CONTROLLERBUTTONDOWN || (e.type == SDL_CONTROLLERAXISMOTION && std::abs(e.caxis.value) > 16000))
+            used(InputDevice::Pad);
         if (devices) feedDevices(e);
         break;
     default:
@@ -272,6 +292,7 @@ void Window::handleKey(const SDL_Event& e, bool down) {
         if (sym == SDLK_F11 && options_.deviceInput) setFullscreen(!fullscreen_);
     }
     if (!options_.deviceInput || e.key.repeat) return;
+    if (down) engine_->input().setLastDevice(InputDevice::KeyboardMouse);
     if (DeviceInput* d = devices_.get(); d && feedSdlEvent(*d, e)) d->apply(engine_->input());
 }
 
@@ -331,6 +352,14 @@ void Window::pointerUp(Vec2 p) {
 void Window::beginFrame() {
     // The motion since the last frame is this frame's; the next frame's starts from zero.
     if (DeviceInput* d = devices_.get()) {
+        // The player changed a binding: the devices play by the new table from now on.
+        const ControlBindings& bindings = ControlBindings::get();
+        if (bindings.revision() != bindingsRevision_) {
+            bindingsRevision_ = bindings.revision();
+            d->releaseAll();
+            d->apply(engine_->input());
+            *d = DeviceInput(bindings.table());
+        }
         d->apply(engine_->input());
         d->endFrame();
     }
@@ -351,11 +380,7 @@ void Window::drawFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    scene_->draw(*engine_, w, h);
+    scene_->draw(*engine_, w, h);  // clears the frame itself
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     ui_->draw(*engine_, w, h, overlay_ ? overlayLines() : std::vector<std::string>{});
@@ -369,21 +394,29 @@ void Window::present(double workMs) {
 
     ++stats_.presented;
     stats_.drawCalls = scene_->stats().drawCalls;
-    ++statsFrames_;
-    statsWorkMs_ += workMs + drawMs;
+    statsWorkMs_.push_back(workMs + drawMs);
     const double now = secondsNow(), elapsed = now - statsWindowStart_;
     if (elapsed >= 0.5) {
-        stats_.fps = statsFrames_ / elapsed;
-        stats_.frameMs = statsWorkMs_ / statsFrames_;
-        statsFrames_ = 0;
-        statsWorkMs_ = 0;
+        const auto n = static_cast<double>(statsWorkMs_.size());
+        stats_.fps = n / elapsed;
+        double sum = 0;
+        for (double v : statsWorkMs_) sum += v;
+        stats_.frameMs = sum / n;
+        const auto at = statsWorkMs_.begin() + static_cast<std::ptrdiff_t>(std::ceil(0.95 * n)) - 1;
+        std::nth_element(statsWorkMs_.begin(), at, statsWorkMs_.end());
+        stats_.p95Ms = *at;
+        statsWorkMs_.clear();
         statsWindowStart_ = now;
     }
 }
 
 std::vector<std::string> Window::overlayLines() const {
-    return {fixed(stats_.fps, 0) + " fps", "frame " + fixed(stats_.frameMs, 2) + " ms",
-            "draw calls " + std::to_string(scene_->stats().drawCalls)};
+    const RenderStats& r = scene_->stats();
+    const auto pass = [](double v) { return v < 0 ? std::string("-") : fixed(v, 2); };
+    return {fixed(stats_.fps, 0) + " fps", "frame " + fixed(stats_.frameMs, 2) + " ms, p95 " + fixed(stats_.p95Ms, 2) + " ms",
+            "draw calls " + std::to_string(r.drawCalls) + ", triangles " + std::to_string(r.triangles),
+            "shadow pass " + pass(r.shadowMs) + " ms, main pass " + pass(r.mainMs) + " ms, scale " +
+                std::to_string(r.scalePercent) + "%"};
 }
 
 std::vector<uint8_t> Window::readFrame(int& width, int& height) {

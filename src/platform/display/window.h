@@ -4,7 +4,8 @@
 // What it does:
 //   [x] opens 1280 x 720 by default, resizable, high-DPI aware (draws at the drawable size), vsync
 //   [x] a hidden mode for tests; opening without a display returns null and the reason, no crash
-//   [x] F11 toggles fullscreen (desktop mode), F3 the statistics overlay (fps, frame ms, draw calls)
+//   [x] F11 toggles fullscreen (desktop mode), F3 the statistics overlay (fps, frame ms and its p95,
+//       draw calls, triangles, shadow and main pass ms, render scale)
 //   [x] each presented frame: viewport, SceneRenderer::draw, UiRenderer::draw (overlay), swap
 //   [x] AudioOutput::update once per engine frame (endFrame)
 //   [x] focus lost or minimised: engine.setApplicationPaused(true); focus back or restored: false
@@ -71,6 +72,7 @@ struct WindowOptions {
 struct FrameStats {
     double fps = 0;         // presented frames per second of real time, over the last half second
     double frameMs = 0;     // mean time of the work of one presented frame (engine frames + draw)
+    double p95Ms = 0;       // 95th percentile of that time over the same half second
     int drawCalls = 0;      // of the last drawn frame (SceneRenderer::stats)
     uint64_t presented = 0; // frames presented since the window opened
 };
@@ -161,6 +163,7 @@ private:
     // Keys, buttons, sticks and motion turned into virtual keys and axes through the content's
     // binding table; only with device input.
     std::unique_ptr<DeviceInput> devices_;
+    uint64_t bindingsRevision_ = 0;  // of the table the devices play by
     // The pointer: the mouse, or the first touch while one is down.
     bool pointerIsDown_ = false;
     int64_t touchFinger_ = -1;  // SDL_FingerID of the first touch, -1 when none
@@ -168,8 +171,7 @@ private:
 
     FrameStats stats_;
     double statsWindowStart_ = 0;  // seconds, SDL performance counter
-    int statsFrames_ = 0;
-    double statsWorkMs_ = 0;
+    std::vector<double> statsWorkMs_;  // the work of each frame of the current half second
 };
 
 }  // namespace bh

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "platform/display/scene_renderer.h"
 #include "platform/display/window.h"
 #include "platform/engine/content.h"
+#include "platform/engine/registry.h"
 
 namespace bh {
 
@@ -144,7 +147,84 @@ int screenshotInWindow(Engine::Options options, const fs::path& file, double sec
     return 0;
 }
 
-int frameStatsInWindow(Engine::Options options, const std::string& scene, int64_t frames, Clock::time_point processStart) {
+namespace {
+
+// A value read into a field from the command line: plain numbers, no references or assets.
+struct PlainReadContext : ReadContext {
+    SceneObject* resolveObject(const std::string& path) override { throw ContentError("no object " + path + " here"); }
+    SceneObject* resolvePrefab(const std::string& name) override { throw ContentError("no prefab " + name + " here"); }
+    std::shared_ptr<Asset> loadAsset(const std::string&, const std::string& path) override {
+        throw ContentError("no asset " + path + " here");
+    }
+};
+
+// Sets a registered static field ("ModeSelection.ModeSelect") or a property of a registered
+// singleton ("Preferences.Level"). False when this build has no such field or it refuses the value.
+bool setGameValue(const std::string& type, const std::string& field, int value) {
+    const TypeInfo* t = Registry::get().find(type);
+    if (!t) return false;
+    PlainReadContext ctx;
+    try {
+        if (const FieldInfo* f = t->staticField(field)) {
+            f->read(nullptr, Json(value), ctx);
+            return true;
+        }
+        const FieldInfo* f = t->field(field);
+        if (!f || t->kind != TypeInfo::SingletonType || !t->instance) return false;
+        f->read(t->instance(), Json(value), ctx);
+        return true;
+    } catch (const ContentError&) {
+        return false;
+    }
+}
+
+double cpuSecondsNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Median of the values that are not negative (timer results not in yet are).
+double medianKnown(const std::vector<double>& v) {
+    std::vector<double> known;
+    for (double x : v)
+        if (x >= 0) known.push_back(x);
+    return known.empty() ? -1 : median(std::move(known));
+}
+
+std::string msOrNone(double v) { return v < 0 ? "-" : ms(v); }
+
+}  // namespace
+
+std::optional<FrameStatsEntry> parseFrameStatsEntry(const std::string& text) {
+    FrameStatsEntry e;
+    const size_t colon = text.find(':');
+    e.scene = text.substr(0, colon);
+    if (e.scene.empty()) return std::nullopt;
+    if (colon == std::string::npos) return e;
+    const std::string number = text.substr(colon + 1);
+    if (number.empty() || number.size() > 4 || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    e.level = std::stoi(number);
+    if (e.level < 1) return std::nullopt;
+    return e;
+}
+
+int frameStatsInWindow(Engine::Options options, const std::vector<std::string>& entries, int64_t frames, int renderScale,
+                       Clock::time_point processStart) {
+    std::vector<FrameStatsEntry> runs;
+    for (const std::string& text : entries) {
+        std::optional<FrameStatsEntry> e = parseFrameStatsEntry(text);
+        if (!e) {
+            std::cerr << "backhoe: --frame-stats: expected SCENE or SCENE:LEVEL (a level number from 1), found \"" << text
+                      << '"' << std::endl;
+            return 2;
+        }
+        runs.push_back(*e);
+    }
+    if (runs.empty()) {
+        std::cerr << "backhoe: --frame-stats: expected at least one scene" << std::endl;
+        return 2;
+    }
     // The benchmark's own data folder, so that it neither reads nor changes a player's profile.
     fs::path temp;
     if (options.dataDir.empty()) {
@@ -172,47 +252,69 @@ int frameStatsInWindow(Engine::Options options, const std::string& scene, int64_
         Engine engine(std::move(options));
         std::unique_ptr<Window> window = openOrExplain(engine, WindowOptions::fixedRun());
         if (!window) return 2;
-        if (!engine.content().hasScene(scene)) {
-            std::string names;
-            for (auto& n : engine.buildScenes()) names += (names.empty() ? "" : ", ") + n;
-            std::cerr << "backhoe: --frame-stats: expected a scene of the build list (" << names << "), found \"" << scene
-                      << '"' << std::endl;
-            return 2;
-        }
+        for (const FrameStatsEntry& e : runs)
+            if (!engine.content().hasScene(e.scene)) {
+                std::string names;
+                for (auto& n : engine.buildScenes()) names += (names.empty() ? "" : ", ") + n;
+                std::cerr << "backhoe: --frame-stats: expected a scene of the build list (" << names << "), found \""
+                          << e.scene << '"' << std::endl;
+                return 2;
+            }
+        SceneRenderer& renderer = window->sceneRenderer();
+        renderer.setScaleOverride(renderScale);
         engine.boot();
         window->engineFrame();  // the splash's first frame, as a launch draws it
         window->present();
         glFinish();
         const double firstFrameMs = msBetween(processStart, Clock::now());
 
-        if (engine.activeSceneName() != scene) engine.loadSceneNow(scene);
-        const int64_t rssLoaded = residentMemoryKB();
-
-        std::vector<double> total, engineMs, drawMs;
-        total.reserve(static_cast<size_t>(frames));
-        for (int64_t i = 0; i < frames && !engine.quitRequested(); ++i) {
-            window->pollEvents();
-            const auto t0 = Clock::now();
-            window->engineFrame();
-            const auto t1 = Clock::now();
-            window->present(msBetween(t0, t1));
-            glFinish();
-            const auto t2 = Clock::now();
-            total.push_back(msBetween(t0, t2));
-            engineMs.push_back(msBetween(t0, t1));
-            drawMs.push_back(msBetween(t1, t2));
+        std::cout << "frame stats at " << window->drawableWidth() << " x " << window->drawableHeight() << ", " << frames
+                  << " frames per scene, render scale "
+                  << (renderScale < 0 ? std::string("from the settings (full when unset)")
+                                      : renderScale == 0 ? std::string("automatic")
+                                                         : std::to_string(renderScale) + "%")
+                  << "\nfirst frame drawn: " << ms(firstFrameMs) << " ms after start\n"
+                  << "| scene | median ms | p95 ms | CPU ms per frame | draw calls | triangles | shadow pass ms | "
+                     "main pass ms | shadow redraws | scale % | RSS MB |\n"
+                  << "|---|---|---|---|---|---|---|---|---|---|---|" << std::endl;
+        for (const FrameStatsEntry& e : runs) {
+            // A level is played in level mode 1; the scene alone is the free map.
+            bool set = setGameValue("ModeSelection", "ModeSelect", e.level > 0 ? 1 : 0);
+            if (e.level > 0) set = setGameValue("Preferences", "Level", e.level) && set;
+            if (!set && e.level > 0) {
+                std::cerr << "backhoe: --frame-stats: this build cannot choose a level (" << e.scene << ':' << e.level
+                          << ")" << std::endl;
+                return 2;
+            }
+            engine.loadSceneNow(e.scene);
+            std::vector<double> total, shadowMs, mainMs;
+            total.reserve(static_cast<size_t>(frames));
+            int redraws = 0;
+            const double cpu0 = cpuSecondsNow();
+            for (int64_t i = 0; i < frames && !engine.quitRequested(); ++i) {
+                window->pollEvents();
+                const auto t0 = Clock::now();
+                window->engineFrame();
+                const auto t1 = Clock::now();
+                window->present(msBetween(t0, t1));
+                glFinish();
+                total.push_back(msBetween(t0, Clock::now()));
+                const RenderStats& rs = renderer.stats();
+                redraws += rs.shadowRedrawn;
+                shadowMs.push_back(rs.shadowMs);
+                mainMs.push_back(rs.mainMs);
+            }
+            const double cpuMs = (cpuSecondsNow() - cpu0) * 1000.0 / static_cast<double>(std::max<size_t>(total.size(), 1));
+            const RenderStats& rs = renderer.stats();
+            const std::string name = e.level > 0 ? e.scene + " level " + std::to_string(e.level) : e.scene;
+            std::cout << "| " << name << " | " << ms(median(total)) << " | " << ms(percentile(total, 0.95)) << " | "
+                      << ms(cpuMs) << " | " << rs.drawCalls << " | " << rs.triangles << " | " << msOrNone(medianKnown(shadowMs))
+                      << " | " << msOrNone(medianKnown(mainMs)) << " | " << redraws << " | " << rs.scalePercent << " | "
+                      << residentMemoryKB() / 1024 << " |" << std::endl;
+            if (engine.activeSceneName() != e.scene)
+                std::cout << "(the game left " << e.scene << " for " << engine.activeSceneName() << " during the frames)"
+                          << std::endl;
         }
-        const int64_t rssAfter = residentMemoryKB();
-
-        std::cout << "frame stats: " << scene << " at " << window->drawableWidth() << " x " << window->drawableHeight()
-                  << ", " << total.size() << " frames (active scene at the end: " << engine.activeSceneName() << ")\n"
-                  << "first frame drawn: " << ms(firstFrameMs) << " ms after start\n"
-                  << "resident memory after loading " << scene << ": " << rssLoaded << " kB\n"
-                  << "resident memory after the frames: " << rssAfter << " kB\n"
-                  << "median frame: " << ms(median(total)) << " ms (engine " << ms(median(engineMs)) << " ms, draw "
-                  << ms(median(drawMs)) << " ms)\n"
-                  << "95th percentile frame: " << ms(percentile(total, 0.95)) << " ms\n"
-                  << "draw calls in the last frame: " << window->sceneRenderer().stats().drawCalls << std::endl;
         window.reset();
         engine.shutdown();
     }

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -24,12 +26,24 @@ int playInWindow(Engine::Options options);
 /// (each frame drawn, not paced by real time), saves the drawn frame as PNG and exits.
 int screenshotInWindow(Engine::Options options, const std::filesystem::path& file, double seconds);
 
+/// One entry of the benchmark's list: a scene of the build list, and for the level scene the level
+/// to play (0: the free map).
+struct FrameStatsEntry {
+    std::string scene;
+    int level = 0;
+};
+/// "SCENE" or "SCENE:LEVEL" (LEVEL from 1); nothing when the text is neither.
+std::optional<FrameStatsEntry> parseFrameStatsEntry(const std::string& text);
+
 /// The benchmark: in a 1280 x 720 window, the time from `processStart` to the first drawn frame,
-/// the resident memory after loading `scene`, and the median time of `frames` frames of it
-/// (engine frame + draw), printed as plain lines. A data folder is made for the run when
-/// `options.dataDir` is empty, and removed at the end.
-int frameStatsInWindow(Engine::Options options, const std::string& scene, int64_t frames,
-                       std::chrono::steady_clock::time_point processStart);
+/// then per entry (loaded in turn) `frames` frames of it (engine frame + draw, each finished before
+/// the next) and a table row of its median and 95th percentile frame, process CPU time per frame
+/// (the software rasteriser's threads included), draw calls and triangles of the last frame, the
+/// shadow and camera pass times of the timer queries, shadow map redraws, resolution and resident
+/// memory. `renderScale` overrides the settings (SceneRenderer::setScaleOverride; -1 leaves them).
+/// A data folder is made for the run when `options.dataDir` is empty, and removed at the end.
+int frameStatsInWindow(Engine::Options options, const std::vector<std::string>& entries, int64_t frames,
+                       int renderScale, std::chrono::steady_clock::time_point processStart);
 
 /// VmRSS of /proc/self/status in kB (-1 when unknown).
 int64_t residentMemoryKB();

@@ -31,6 +31,11 @@ namespace bh {
 
 class RigidBody;
 
+/// How far a sphere of `radius` metres gets on the way from `from` to `to` before it touches a solid
+/// volume, as a share of the way (1: nothing in the way). Triggers, and the volumes of `skip` and of
+/// everything below it, are passed through. The volumes stand where the last physics step left them.
+float sphereCast(const Vec3& from, const Vec3& to, float radius, const SceneObject* skip = nullptr);
+
 /// A shape that touches (solid) or overlaps (trigger) other volumes. Base of the shaped volumes.
 class Volume : public Component {
 public:

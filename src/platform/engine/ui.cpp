@@ -21,12 +21,29 @@ void CanvasGroup::describe(TypeBuilder<CanvasGroup>& t) {
     t.field("blocksInput", &CanvasGroup::blocksInput);
 }
 
+void UiPlacement::describe(TypeBuilder<UiPlacement>& t) {
+    t.field("maxWidth", &UiPlacement::maxWidth);
+    t.field("maxHeight", &UiPlacement::maxHeight);
+    t.field("anchorMin", &UiPlacement::anchorMin);
+    t.field("anchorMax", &UiPlacement::anchorMax);
+    t.field("pivot", &UiPlacement::pivot);
+    t.field("anchoredPosition", &UiPlacement::anchoredPosition);
+    t.field("size", &UiPlacement::size);
+}
+
+const UiPlacement* UiRect::placementFor(float width, float height) const {
+    for (const UiPlacement& p : placements)
+        if (width <= p.maxWidth && height <= p.maxHeight) return &p;
+    return nullptr;
+}
+
 void UiRect::describe(TypeBuilder<UiRect>& t) {
     t.field("anchorMin", &UiRect::anchorMin);
     t.field("anchorMax", &UiRect::anchorMax);
     t.field("pivot", &UiRect::pivot);
     t.field("anchoredPosition", &UiRect::anchoredPosition);
     t.field("size", &UiRect::size);
+    t.field("placements", &UiRect::placements);
 }
 
 void Image::describe(TypeBuilder<Image>& t) {
@@ -290,6 +307,7 @@ void registerEngineTypes(Registry& r) {
     r.enumeration<Text::Align>({{"Left", 0}, {"Center", 1}, {"Right", 2}});
     r.component<Canvas>("Canvas");
     r.component<CanvasGroup>("CanvasGroup");
+    r.record<UiPlacement>("UiPlacement");
     r.component<UiRect>("UiRect");
     r.component<Image>("Image");
     r.component<Text>("Text");

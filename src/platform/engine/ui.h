@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,18 @@ public:
 };
 
 /// Placement of a user-interface element relative to its parent's rectangle (reference 1280 x 720).
+/// Another placement of an element for windows of another shape: it applies while the window,
+/// measured in reference units (its pixels over the interface scale), is at most `maxWidth` wide and
+/// at most `maxHeight` high. The values it leaves out keep the element's own.
+struct UiPlacement {
+    static constexpr float kKeep = std::numeric_limits<float>::quiet_NaN();
+    float maxWidth = std::numeric_limits<float>::infinity();
+    float maxHeight = std::numeric_limits<float>::infinity();
+    Vec2 anchorMin{kKeep, kKeep}, anchorMax{kKeep, kKeep}, pivot{kKeep, kKeep};
+    Vec2 anchoredPosition{kKeep, kKeep}, size{kKeep, kKeep};
+    static void describe(TypeBuilder<UiPlacement>& t);
+};
+
 class UiRect : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
@@ -43,6 +56,11 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0};
     Vec2 size{100, 100};
+    /// Placements for other window shapes; the first that applies is used.
+    std::vector<UiPlacement> placements;
+    /// The placement that applies to a window of `width` x `height` reference units: null when
+    /// none does (the element's own values).
+    const UiPlacement* placementFor(float width, float height) const;
     static void describe(TypeBuilder<UiRect>& t);
 };
 

@@ -15,6 +15,10 @@ RigidBody* Volume::attachedBody() const {
     return nullptr;
 }
 
+float sphereCast(const Vec3& from, const Vec3& to, float radius, const SceneObject* skip) {
+    return engine().service<PhysicsWorld>().sphereCast(from, to, radius, skip);
+}
+
 void Volume::onEnable() { engine().service<PhysicsWorld>().add(*this); }
 
 void Volume::onDisable() {

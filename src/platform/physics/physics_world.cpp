@@ -330,6 +330,48 @@ void PhysicsWorld::unplaceVolume(VolumeRec& r) {
     r.placed = false;
 }
 
+namespace {
+
+bool sameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+bool PhysicsWorld::sameInputs(const VolumeRec& r, const Volume& v) {
+    if (v.isTrigger != r.inputTrigger || !sameBits(v.center, r.inputCenter)) return false;
+    switch (r.inputKind) {
+    case kBox: return sameBits(static_cast<const BoxVolume&>(v).size, r.inputDims);
+    case kSphere: return sameFloat(static_cast<const SphereVolume&>(v).radius, r.inputDims.x);
+    case kCapsule: {
+        const auto& c = static_cast<const CapsuleVolume&>(v);
+        return sameFloat(c.radius, r.inputDims.x) && sameFloat(c.height, r.inputDims.y);
+    }
+    default: return false;
+    }
+}
+
+void PhysicsWorld::rememberInputs(VolumeRec& r, const Volume& v) {
+    if (r.inputKind == 0) {
+        const std::type_info& type = typeid(v);  // a component keeps its type
+        r.inputKind = type == typeid(BoxVolume)       ? kBox
+                      : type == typeid(SphereVolume)  ? kSphere
+                      : type == typeid(CapsuleVolume) ? kCapsule
+                                                      : kCylinder;  // the mesh volume: never kept
+    }
+    r.inputTrigger = v.isTrigger;
+    r.inputCenter = v.center;
+    switch (r.inputKind) {
+    case kBox: r.inputDims = static_cast<const BoxVolume&>(v).size; break;
+    case kSphere: r.inputDims = Vec3(static_cast<const SphereVolume&>(v).radius, 0, 0); break;
+    case kCapsule: {
+        const auto& c = static_cast<const CapsuleVolume&>(v);
+        r.inputDims = Vec3(c.radius, c.height, 0);
+        break;
+    }
+    default: break;
+    }
+    r.inputsKnown = r.inputKind != kCylinder && r.key == r.key;  // a broken (NaN) centre is looked at again
+}
+
 void PhysicsWorld::syncVolumes() {
     std::vector<uint64_t> gone;
     for (VolumeRec* r : volumeList_) {
@@ -340,7 +382,11 @@ void PhysicsWorld::syncVolumes() {
         }
         // The owner and the scale come from the chain of transforms: taken again only when it or
         // the bodies changed.
-        if (r->ownersEpoch != ownersEpoch_ || !unchangedSince(v->object(), r->shapeTime, false)) {
+        const bool sameChain = r->ownersEpoch == ownersEpoch_ && unchangedSince(v->object(), r->shapeTime, false);
+        // A placed volume whose chain and own fields are as they were keeps its shape: the usual
+        // case at rest, decided without working the shape out again.
+        if (sameChain && r->placed && r->inputsKnown && sameInputs(*r, *v)) continue;
+        if (!sameChain) {
             r->found = findOwner(v->object());
             r->scale = glm::abs(v->transform().worldScale());
             r->shapeTime = Transform::stampNow();
@@ -349,10 +395,12 @@ void PhysicsWorld::syncVolumes() {
         BodyRec* owner = r->found;
         const ShapeWanted wanted = shapeWanted(*v, r->scale);
         const ShapeKey key{wanted.kind, wanted.dims, v->center, v->isTrigger};
-        if (r->placed && owner == r->owner && key == r->key) continue;
-        unplaceVolume(*r);
-        r->key = key;
-        placeVolume(*r, owner);
+        if (!(r->placed && owner == r->owner && key == r->key)) {
+            unplaceVolume(*r);
+            r->key = key;
+            placeVolume(*r, owner);
+        }
+        rememberInputs(*r, *v);
     }
     for (uint64_t id : gone) {
         unplaceVolume(*volumes_[id]);
@@ -449,6 +497,7 @@ void PhysicsWorld::syncBodies() {
     std::vector<uint64_t> gone;
     for (BodyRec* b : bodyList_) {
         RigidBody* c = b->body.get();
+        b->resting = false;
         if (!c) {
             gone.push_back(b->id);
             continue;
@@ -467,7 +516,11 @@ void PhysicsWorld::syncBodies() {
         // Nothing up the body's chain changed since its pose was written: it reads back the same.
         const bool teleported = !b->key.kinematic && !unchangedSince(c->object(), b->writtenTime, true) &&
                                 (t.position() != b->writtenPos || t.rotation() != b->writtenRot);
-        if (!b->key.kinematic && !teleported && !b->hasParts) continue;  // nothing to take from the scene
+        if (!b->key.kinematic && !teleported && !b->hasParts) {  // nothing to take from the scene
+            // (a vehicle is fitted only after this walk, and a body with one is never written at rest)
+            b->resting = b->restWritten && !c->velocitySet_ && !c->angularSet_ && c->force_ == Vec3(0) && c->torque_ == Vec3(0);
+            continue;
+        }
         const btTransform pose = cachedBodyPose(*b);
         // Children moved by their transforms (a tool on an arm) move their part of the shape.
         if (b->hasParts) {
@@ -763,6 +816,11 @@ void PhysicsWorld::poseFixed() {
 
 void PhysicsWorld::applyBodyInputs(double dt) {
     for (BodyRec* b : bodyList_) {
+        if (b->resting) {  // asleep with zero velocities and nothing asking it to move
+            if (!b->approachZero) b->approach = Vec3(0, 0, 0);
+            b->approachZero = true;
+            continue;
+        }
         RigidBody& c = *b->body;
         btRigidBody& rb = *b->rb;
         const Vec3 force = c.force_, torque = c.torque_;
@@ -773,6 +831,7 @@ void PhysicsWorld::applyBodyInputs(double dt) {
         }
         if (!rb.isActive() && !c.velocitySet_ && !c.angularSet_ && force == Vec3(0) && torque == Vec3(0)) {
             b->approach = Vec3(0, 0, 0);  // asleep: at rest, and nothing asks it to move
+            b->approachZero = true;
             continue;
         }
         bool wake = false;
@@ -798,17 +857,25 @@ void PhysicsWorld::applyBodyInputs(double dt) {
         if (c.drag > 0) rb.setLinearVelocity(rb.getLinearVelocity() / btScalar(1 + c.drag * dt));
         if (c.angularDrag > 0) rb.setAngularVelocity(rb.getAngularVelocity() / btScalar(1 + c.angularDrag * dt));
         b->approach = vec(rb.getLinearVelocity());
+        b->approachZero = sameBits(b->approach, Vec3(0, 0, 0));
     }
 }
 
 void PhysicsWorld::writeBack() {
     for (BodyRec* b : bodyList_) {
-        RigidBody& c = *b->body;
         btRigidBody& rb = *b->rb;
+        // Still asleep: its zero velocities were written when it fell asleep, its pose stands.
+        if (b->resting && !rb.isActive()) continue;
+        RigidBody& c = *b->body;
         // A wheeled body reports the velocity it travelled with in this step.
         c.velocity_ = b->vehicle ? vec(static_cast<TrackedVehicle&>(*b->vehicle).travelled) : vec(rb.getLinearVelocity());
         c.angularVelocity_ = vec(rb.getAngularVelocity());
-        if (b->key.kinematic) b->approach = c.velocity_;  // known only once the step has seen the move
+        b->restWritten = !b->key.kinematic && !b->vehicle && !rb.isActive() && c.velocity_ == Vec3(0) &&
+                         c.angularVelocity_ == Vec3(0);
+        if (b->key.kinematic) {
+            b->approach = c.velocity_;  // known only once the step has seen the move
+            b->approachZero = sameBits(b->approach, Vec3(0, 0, 0));
+        }
         if (b->key.kinematic || !rb.isActive()) continue;
         const btTransform& pose = rb.getWorldTransform();
         const Quat rot = quat(pose.getRotation());
@@ -861,6 +928,7 @@ const uint64_t* PhysicsWorld::touchStamp(const btCollisionObject* o) {
 }
 
 void PhysicsWorld::touch(const btCollisionObject* o) {
+    ++touches_;
     if (const uint64_t* at = touchStamp(o)) *const_cast<uint64_t*>(at) = collects_;
 }
 
@@ -869,6 +937,13 @@ bool PhysicsWorld::pairsOne(const btCollisionObject* o) const {
 }
 
 void PhysicsWorld::collectAndDeliver() {
+    // The narrow phase looked at nothing, no manifold was made, released or emptied and nothing was
+    // placed or taken out since the last collect: every manifold holds the points it held then, so
+    // the lists would come out the same and no event is due. The collect is left out altogether
+    // (its count too, so the next one sees the pairs kept as if by the last step).
+    if (touches_ == touchesSeen_ && manifoldChanges_ == manifoldsSeen_ && placementEpoch_ == placementSeen_) return;
+    touchesSeen_ = touches_;
+    placementSeen_ = placementEpoch_;
     std::vector<std::pair<PairKey, Touch>>& overlaps = overlapsNext_;
     std::vector<std::pair<PairKey, Touch>>& contacts = contactsNext_;
     overlaps.clear();
@@ -1055,6 +1130,55 @@ void PhysicsWorld::physicsStep(double dt) {
     readMovers();
     stepping_ = false;
     collectAndDeliver();
+}
+
+}  // namespace bh
+
+// ---- queries ----
+
+namespace bh {
+
+namespace {
+
+bool atOrBelow(const SceneObject* o, const SceneObject* top) {
+    for (; o; o = o->parent())
+        if (o == top) return true;
+    return false;
+}
+
+}  // namespace
+
+float PhysicsWorld::sphereCast(const Vec3& from, const Vec3& to, float radius, const SceneObject* skip) const {
+    const btVector3 a(from.x, from.y, from.z), b(to.x, to.y, to.z);
+    if ((b - a).length2() < 1e-12f || radius <= 0) return 1;
+    // Leaves out triggers, character capsules and whatever belongs to `skip`, before the exact test.
+    struct Nearest : btCollisionWorld::ClosestConvexResultCallback {
+        const SceneObject* skip;
+        Nearest(const btVector3& f, const btVector3& t, const SceneObject* s) : ClosestConvexResultCallback(f, t), skip(s) {}
+        const SceneObject* owner(const btCollisionObject* o) const {
+            if (o->getUserIndex() == kBodyTag) return static_cast<const BodyRec*>(o->getUserPointer())->object;
+            if (o->getUserIndex() == kVolumeTag) {
+                const Volume* v = static_cast<const VolumeRec*>(o->getUserPointer())->volume.get();
+                return v ? &v->object() : nullptr;
+            }
+            return nullptr;
+        }
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!o->hasContactResponse()) return false;
+            const SceneObject* so = owner(o);
+            if (!so || (skip && atOrBelow(so, skip))) return false;
+            return ClosestConvexResultCallback::needsCollision(proxy);
+        }
+    } hit(a, b, skip);
+    btSphereShape sphere(radius);
+    btTransform start, end;
+    start.setIdentity();
+    end.setIdentity();
+    start.setOrigin(a);
+    end.setOrigin(b);
+    world_->convexSweepTest(&sphere, start, end, hit);
+    return hit.hasHit() ? static_cast<float>(hit.m_closestHitFraction) : 1.0f;
 }
 
 }  // namespace bh

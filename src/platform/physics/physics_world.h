@@ -59,6 +59,9 @@ public:
     void physicsStep(double dt) override;
     const char* layerName() const override { return "physics"; }
 
+    /// See bh::sphereCast (platform/engine/physics.h).
+    float sphereCast(const Vec3& from, const Vec3& to, float radius, const SceneObject* skip) const;
+
     /// The underlying world, for measuring its own step cost.
     btDiscreteDynamicsWorld& dynamicsWorld() { return *world_; }
     /// Number of volume pairs currently overlapping (triggers) and touching (solids).
@@ -75,19 +78,27 @@ private:
         bool trigger = false;
         bool operator==(const ShapeKey&) const = default;
     };
-    // The fields every step reads come first, to share few cache lines.
-    struct VolumeRec {
+    // The fields every step reads of a volume or body at rest come first, within one cache line
+    // (a walk over a resting yard then reads one line of each record).
+    struct alignas(64) VolumeRec {
         Ref<Volume> volume;
-        uint64_t touchedAt = 0;     // own object: collects_ when the narrow phase last looked at it
         // Taken from the object's chain of transforms and kept while no transform up to the root
         // changes (see Transform::stampNow), so that volumes at rest cost no hierarchy walks.
         uint64_t shapeTime = 0;     // the stamp `found` and `scale` were taken at (0: not yet)
         uint64_t ownersEpoch = 0;   // ownersEpoch_ when `found` was looked up
+        // The component's own fields `key` was last found from (see sameInputs): the same bits with
+        // the same chain give the same key without working it out again.
+        Vec3 inputDims{0, 0, 0};    // box: size; sphere: radius; capsule: radius, height
+        Vec3 inputCenter{0, 0, 0};
+        int inputKind = 0;          // the volume's type as a shape kind (0: not looked at yet)
+        bool inputTrigger = false;
+        bool inputsKnown = false;   // the fields above hold (never for a mesh volume: its renderer decides)
+        bool placed = false;
+        uint64_t touchedAt = 0;     // own object: collects_ when the narrow phase last looked at it
         BodyRec* found = nullptr;   // the nearest body at or above the object
         BodyRec* owner = nullptr;   // as placed in the world
         ShapeKey key;
         Vec3 scale{1, 1, 1};        // absolute world scale
-        bool placed = false;
         uint64_t id = 0;
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btCollisionObject> object;  // fixed volumes and triggers: their own object
@@ -105,16 +116,21 @@ private:
         Vec3 com{0, 0, 0};
         bool operator==(const BodyKey&) const = default;
     };
-    struct BodyRec {
-        // The fields every step reads come first.
+    struct alignas(64) BodyRec {
         Ref<RigidBody> body;
-        uint64_t touchedAt = 0;  // collects_ when the narrow phase last looked at it
-        std::unique_ptr<btCompoundShape> compound;
         std::unique_ptr<btRigidBody> rb;
         BodyKey key;
         uint64_t writtenTime = 0;  // the stamp writtenPos/Rot were read at (0: compare anyway)
         bool hasParts = false;     // some solid sits on another object than the body's (may move)
         bool dirty = true;         // compound must be rebuilt
+        // Asleep with zero velocities at the last write-back, which wrote them to the component.
+        bool restWritten = false;
+        // This step: still so, and nothing asks it to move (no input, no teleport, no moved part);
+        // inputs and write-back have nothing to do for it while it sleeps.
+        bool resting = false;
+        bool approachZero = true;  // `approach` is zero
+        uint64_t touchedAt = 0;  // collects_ when the narrow phase last looked at it
+        std::unique_ptr<btCompoundShape> compound;
         bool inWorld = false;
         Vec3 approach{0, 0, 0};  // velocity going into the last step (what an impact is measured by)
         Vec3 comLocal{0, 0, 0};  // scaled centre of mass in the object's frame
@@ -177,6 +193,9 @@ private:
     void touch(const btCollisionObject* o);
 
     void syncVolumes();
+    // Whether a volume's own fields are those rememberInputs kept (bit for bit).
+    static bool sameInputs(const VolumeRec& r, const Volume& v);
+    static void rememberInputs(VolumeRec& r, const Volume& v);
     void syncBodies();
     void placeVolume(VolumeRec& r, BodyRec* owner);
     void unplaceVolume(VolumeRec& r);
@@ -240,6 +259,11 @@ private:
     uint64_t ownersEpoch_ = 1;     // raised when the body an object carries changes
     uint64_t placementEpoch_ = 1;  // raised when volumes, bodies or movers are placed or taken out
     uint64_t collects_ = 0;        // event collections so far
+    // Objects the narrow phase looked at so far, and that count and the placing as of the last
+    // collect: with neither changed (and the same manifolds) the lists are the last step's.
+    uint64_t touches_ = 0;
+    uint64_t touchesSeen_ = ~uint64_t(0);
+    uint64_t placementSeen_ = 0;
     bool stepping_ = false;
     bool hasVehicles_ = false;
 };

@@ -63,6 +63,10 @@ const char* const kDefaultTable = R"TABLE(// Default device bindings: what the k
 // "LowerArm", "Hand", "Lifter", "Bucket" take only -1, 0 or 1: an analog input past the dead
 // zone gives its sign. Several entries for one axis: the value of largest size counts.
 //
+// The arm components raise their hydraulic sound while a joint moves and let it fall when the
+// joint's key field (U, E, R, T, Y) is released: so the other inputs that move those joints (I/K,
+// Q, F, G, H and the controller's) hold that key too, and their release lets the sound fall.
+//
 // Every key, mouse button and controller button also counts as itself: the 7 key holds Alpha7,
 // the left button MouseLeft, controller buttons PadButton0 (A) to PadButton15 (Misc) in the order
 // above.
@@ -71,7 +75,14 @@ const char* const kDefaultTable = R"TABLE(// Default device bindings: what the k
     "keys": [
         {"key": "LeftShift", "from": ["key:Space", "pad:LeftStick"]},
         {"key": "RightShift", "from": ["pad:RightStick"]},
-        {"key": "Escape", "from": ["pad:Start"]}
+        {"key": "Escape", "from": ["pad:Start"]},
+        {"key": "Tab", "from": ["pad:Back"]},
+
+        {"key": "U", "from": ["key:I", "key:K", "pad:DpadUp", "pad:DpadDown", "pad:DpadRight", "pad:DpadLeft"]},
+        {"key": "E", "from": ["key:Q", "pad:B", "pad:A"]},
+        {"key": "R", "from": ["key:F", "pad:RightTrigger", "pad:LeftTrigger"]},
+        {"key": "T", "from": ["key:G", "pad:RightShoulder", "pad:LeftShoulder"]},
+        {"key": "Y", "from": ["key:H", "pad:Y", "pad:X"]}
     ],
     "axes": [
         {"axis": "Vertical", "positive": ["key:W", "key:UpArrow"], "negative": ["key:S", "key:DownArrow"]},

@@ -144,9 +144,18 @@ private:
     std::map<std::string, float> fedAxes_;
 };
 
+/// What the player presses for a control, as the table binds it: for an axis (when `axis` is set)
+/// the first input of its `direction` (1 or -1), else the first input that holds `key`, else the key
+/// itself. `pad`: controller names ("A", "RT", "L stick"), otherwise keyboard names ("Space", "1",
+/// "Up"). Empty when the device has nothing for it.
+std::string controlLabel(const BindingTable& table, KeyCode key, const std::string& axis, int direction, bool pad);
+
 /// Feeds one SDL event (keyboard, mouse buttons, motion and wheel, controller buttons and axes)
 /// into `d`. Returns whether it was such an event. Touch and the pointer are the window's.
 bool feedSdlEvent(DeviceInput& d, const SDL_Event& e);
+/// The table name of the key or button an SDL event pressed ("key:Space", "pad:A", "pad:LeftY-",
+/// "pad:RightTrigger"), or "" when it pressed none.
+std::string pressedSource(const SDL_Event& e);
 /// The key code of an SDL key, None when the game has no name for it.
 KeyCode keyFromSdl(int sym);
 

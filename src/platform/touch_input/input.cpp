@@ -38,6 +38,8 @@ float Input::axis(const std::string& name) const {
 }
 
 void Input::setKey(KeyCode k, bool down, const void* owner) {
+    // The direct feeder (a scenario) presses keys and buttons as a player would.
+    if (down && !owner && k != KeyCode::None && k < KeyCode::MouseLeft) notePress(std::string("key:") + keyName(k));
     auto& owners = holders_[k];
     const bool was = !owners.empty();
     if (down) owners.insert(owner);

@@ -123,3 +123,37 @@ bool feedSdlEvent(DeviceInput& d, const SDL_Event& e) {
 }
 
 }  // namespace bh
+
+namespace bh {
+
+std::string pressedSource(const SDL_Event& e) {
+    DeviceSource s;
+    switch (e.type) {
+    case SDL_KEYDOWN: {
+        if (e.key.repeat) return "";
+        const KeyCode k = keyFromSdl(e.key.keysym.sym);
+        if (k == KeyCode::None) return "";
+        s = {DeviceSource::Kind::Key, static_cast<int>(k), 0};
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN: {
+        PadButton b;
+        if (!padButtonOf(e.cbutton.button, b)) return "";
+        s = {DeviceSource::Kind::PadButton, static_cast<int>(b), 0};
+        break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+        if (e.caxis.axis > static_cast<int>(PadAxis::RightTrigger)) return "";
+        const float v = axisValue(e.caxis.value);
+        if (std::abs(v) < 0.5f) return "";  // a push, not a stick resting off centre
+        const bool trigger = e.caxis.axis >= static_cast<int>(PadAxis::LeftTrigger);
+        s = {DeviceSource::Kind::PadAxis, e.caxis.axis, trigger ? 0 : (v > 0 ? 1 : -1)};
+        break;
+    }
+    default:
+        return "";
+    }
+    return sourceName(s);
+}
+
+}  // namespace bh
