@@ -198,6 +198,18 @@ class Mesh:
         return out
 
 
+# How finely round parts are divided. The game must draw the whole yard on two cores with a
+# software rasteriser, where every triangle counts: round parts get a third of the segments asked
+# for (at least 6 around), rims bevel in one step and bevels under 4.5 cm are left square.
+DETAIL = 0.34
+SMALL_BEVEL = 0.045
+
+
+def segments(n, least=6):
+    """`n` segments at the models' level of detail."""
+    return max(least, int(round(n * DETAIL)))
+
+
 def _det3(m):
     return (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
             - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
@@ -225,6 +237,9 @@ def rbox(sx, sy, sz, r=0.02, seg=None):
     (in `seg` steps per eighth of a turn: 1 for small bevels, 2 above 2.5 cm)."""
     if seg is None:
         seg = 1 if r < 0.025 else 2
+    seg = max(1, int(seg * DETAIL + 0.5)) if DETAIL < 1 else seg
+    if r < SMALL_BEVEL:
+        r = 0.0
     m = Mesh()
     h = (sx / 2, sy / 2, sz / 2)
     r = min(r, *h)
@@ -265,6 +280,7 @@ def lathe(profile, seg=24, start=0.0, sweep=360.0, hard=()):
     up over the outside; normals are smooth along it except at the indices in `hard`, where
     the surface breaks into an edge."""
     m = Mesh()
+    seg = segments(seg)
     # Split at hard corners into smooth runs that share their end points.
     runs, cur = [], [profile[0]]
     for k in range(1, len(profile)):
@@ -306,6 +322,7 @@ def cylinder(r, h, seg=24, bevel=0.0, bevel_seg=3, y0=None):
     """A cylinder along Y of radius r and height h, centred (or from y0 up), with rounded rims."""
     y0 = -h / 2 if y0 is None else y0
     y1 = y0 + h
+    bevel_seg = segments(bevel_seg, 1)
     b = min(bevel, r * 0.5, h * 0.5)
     prof = [(0.0, y0)]
     if b > 0:
@@ -324,6 +341,7 @@ def cylinder(r, h, seg=24, bevel=0.0, bevel_seg=3, y0=None):
 
 
 def torus(R, r, seg=32, tube_seg=12):
+    tube_seg = segments(tube_seg, 4)
     prof = []
     for k in range(tube_seg + 1):
         a = math.radians(-90 + 360.0 * k / tube_seg)
@@ -332,6 +350,7 @@ def torus(R, r, seg=32, tube_seg=12):
 
 
 def sphere(r, seg=24, rings=12):
+    rings = segments(rings, 4)
     prof = []
     for k in range(rings + 1):
         a = math.radians(-90 + 180.0 * k / rings)
