@@ -11,6 +11,9 @@
 #       FRAMES    frames per scene (default 600)
 #       LAUNCHES  launches timed for the first frame (default 10)
 #
+# BENCH_CORES (default 0-1) names the two cores of the two-core runs, for a machine whose first
+# cores are busy with other work.
+#
 # Each run prints a table: per scene the median and 95th percentile frame, process CPU per frame
 # (the rasteriser's threads included), draw calls, triangles, shadow and main pass times (timer
 # queries), shadow map redraws, the render scale and the resident memory.
@@ -28,13 +31,14 @@ fi
 [[ -x "$backhoe" ]] || { echo "no executable at $backhoe (build it with tools/play.sh or pass its path)" >&2; exit 2; }
 xvfb=(xvfb-run -a -s "-screen 0 1280x720x24")
 all="$(nproc)"
+pair="${BENCH_CORES:-0-1}"
 
 run() {  # run CORES SCALE
     local cores="$1" scale="$2" pin=()
-    [[ "$cores" == all ]] || pin=(taskset -c "0-$((cores - 1))")
+    [[ "$cores" == all ]] || pin=(taskset -c "$pair")
     local threads="$cores"
     [[ "$cores" == all ]] && threads="$all"
-    echo "## $cores cores, render scale $scale"
+    echo "## $cores cores${pin[*]:+ (${pin[*]})}, render scale $scale"
     LP_NUM_THREADS="$threads" "${pin[@]}" "${xvfb[@]}" "$backhoe" --frame-stats "$scenes" --frames "$frames" \
         --render-scale "$scale" 2> /dev/null
     echo
@@ -48,7 +52,7 @@ done
 echo "## first frame drawn, $launches launches on 2 cores"
 times=()
 for _ in $(seq 1 "$launches"); do
-    t="$(LP_NUM_THREADS=2 taskset -c 0-1 "${xvfb[@]}" "$backhoe" --frame-stats TestYard --frames 1 2> /dev/null |
+    t="$(LP_NUM_THREADS=2 taskset -c "$pair" "${xvfb[@]}" "$backhoe" --frame-stats TestYard --frames 1 2> /dev/null |
         sed -n 's/^first frame drawn: \([0-9.]*\) ms.*/\1/p')"
     times+=("$t")
 done

@@ -174,6 +174,20 @@ TEST_F(UiDraw, FadeOverlayCoversInFrontAndHidesBehind) {
     }
 }
 
+TEST_F(UiDraw, DimmingLayerBlendsOverWhatIsBeforeItAndUnderWhatComesAfter) {
+    // A half-black layer over the whole screen (drawn by its own program) between two small
+    // panels: the one before it darkens to half, the one after it and its text stay as they are.
+    const auto panel = [](const std::string& name, int x, const std::string& color) {
+        return R"({"name": ")" + name + R"(", "components": [{"type": "UiRect", "anchoredPosition": [)" +
+               std::to_string(x) + R"(, 0], "size": [200, 200]}, {"type": "Image", "color": )" + color + "}]}";
+    };
+    const auto px = drawScene(canvas("C", 0, panel("Under", -300, "[1, 0, 0, 1]") + ", " +
+                                                 fullImage("Dim", "[0, 0, 0, 0.5]") + ", " + panel("Over", 300, "[0, 1, 0, 1]")));
+    expectColor(mean(px, 260, 280, 420, 440), 128, 0, 0, 6);  // under: x 240..440, y 260..460
+    expectColor(mean(px, 860, 280, 1020, 440), 0, 255, 0, 3);  // over: x 840..1040
+    expectColor(mean(px, 0, 0, kWidth, 200), 0, 0, 0, 3);      // the black background stays black
+}
+
 TEST_F(UiDraw, CanvasGroupAlphaFadesItsSubtree) {
     const auto px = drawScene(canvas("C", 0, fullImage("Bg", "[1, 1, 1, 1]"), R"(, {"type": "CanvasGroup", "alpha": 0.5})"));
     expectColor(mean(px, 0, 0, kWidth, kHeight), 128, 128, 128, 12);

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 
 #include "platform/display/gl.h"
 #include "platform/display/textures.h"
@@ -33,6 +34,89 @@ ImU32 toU32(const Color& c) {
 Color times(Color a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
+
+// Large plain rectangles (a panel's dimming of the whole screen) are drawn by a program without a
+// texture: the same pixels as the list's own textured draw, at a fraction of a software
+// rasteriser's cost per pixel. They go into the list as callbacks, so the order stays.
+constexpr float kSolidMinShare = 0.125f;  // of the screen's area
+
+const char* kSolidVertex = R"(#version 330 core
+uniform vec4 uRect;  // x0, y0, x1, y1 in clip space
+void main() {
+    gl_Position = vec4((gl_VertexID & 1) != 0 ? uRect.z : uRect.x, (gl_VertexID & 2) != 0 ? uRect.w : uRect.y, 0.0, 1.0);
+}
+)";
+const char* kSolidFragment = R"(#version 330 core
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = uColor; }
+)";
+
+struct SolidProgram {
+    GLuint program = 0, vao = 0;
+    GLint rect = -1, color = -1;
+};
+
+// One large rectangle for the callback: where (clip space), its colour as the list stores it.
+struct SolidRect {
+    const SolidProgram* program = nullptr;
+    float rect[4] = {0, 0, 0, 0};
+    ImU32 color = 0;
+    float framebufferHeight = 0;
+};
+
+GLuint compileSolid(GLenum kind, const char* text) {
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+// The program, or one with id 0 when it does not build (the list then draws such rectangles).
+SolidProgram buildSolid() {
+    SolidProgram p;
+    const GLuint vs = compileSolid(GL_VERTEX_SHADER, kSolidVertex), fs = compileSolid(GL_FRAGMENT_SHADER, kSolidFragment);
+    if (vs && fs) {
+        p.program = glCreateProgram();
+        glAttachShader(p.program, vs);
+        glAttachShader(p.program, fs);
+        glLinkProgram(p.program);
+        GLint ok = 0;
+        glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(p.program);
+            p.program = 0;
+        }
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    if (!p.program) return p;
+    p.rect = glGetUniformLocation(p.program, "uRect");
+    p.color = glGetUniformLocation(p.program, "uColor");
+    glGenVertexArrays(1, &p.vao);  // the core profile draws only with one bound; it holds nothing
+    return p;
+}
+
+// Runs inside the list's drawing, with its blending set; the list sets its own state again after.
+void drawSolidRect(const ImDrawList*, const ImDrawCmd* cmd) {
+    const auto& s = *static_cast<const SolidRect*>(cmd->UserCallbackData);
+    const ImVec4& clip = cmd->ClipRect;
+    if (clip.z <= clip.x || clip.w <= clip.y) return;
+    glScissor(static_cast<GLint>(clip.x), static_cast<GLint>(s.framebufferHeight - clip.w),
+              static_cast<GLsizei>(clip.z - clip.x), static_cast<GLsizei>(clip.w - clip.y));
+    glUseProgram(s.program->program);
+    glBindVertexArray(s.program->vao);
+    glUniform4fv(s.program->rect, 1, s.rect);
+    const ImVec4 c = ImGui::ColorConvertU32ToFloat4(s.color);
+    glUniform4f(s.program->color, c.x, c.y, c.z, c.w);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
 
 // Number of bytes of the UTF-8 character starting at `s` (at least one).
 int utf8Length(const char* s, const char* end) {
@@ -70,7 +154,9 @@ struct UiRenderer::Impl {
     std::vector<std::pair<float, ImFont*>> fonts;
     TextureCache textures{TextureUse::Interface};
     UiPointer pointer;
-    ImVec2 screen{1, 1};  // pixels of the frame being drawn
+    SolidProgram solid;
+    std::deque<SolidRect> solidRects;  // this frame's (the list points at them until it is drawn)
+    float width = 0, height = 0;       // this frame's screen
 
     void ensureContext();
     ImFont* fontFor(float px) const;
@@ -111,6 +197,7 @@ void UiRenderer::Impl::ensureContext() {
         fonts.emplace_back(size, f);
     }
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    solid = buildSolid();
 }
 
 ImFont* UiRenderer::Impl::fontFor(float px) const {
@@ -166,10 +253,22 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
                 dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), v2(r.x0, r.y0), v2(r.x1, r.y1),
                             v2(uv0.x + offset.x, uv0.y + offset.y),
                             v2(uv0.x + (uv1.x - uv0.x) * u1 + offset.x, uv1.y + offset.y), toU32(c));
-            else if (styled)
-                drawPanel(dl, r, c, scale, pressed);
-            else
+            else if (styled && (r.width() < width * 0.9f || r.height() < height * 0.9f || !solid.program))
+                drawPanel(dl, r, c, scale, pressed);  // panels and faces in the game's style
+            else if (solid.program && r.width() * r.height() >= kSolidMinShare * width * height) {
+                SolidRect& sr = solidRects.emplace_back();
+                sr.program = &solid;
+                sr.rect[0] = r.x0 / width * 2 - 1;
+                sr.rect[1] = 1 - r.y0 / height * 2;
+                sr.rect[2] = r.x1 / width * 2 - 1;
+                sr.rect[3] = 1 - r.y1 / height * 2;
+                sr.color = toU32(c);
+                sr.framebufferHeight = height;
+                dl.AddCallback(drawSolidRect, &sr);
+                dl.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+            } else {
                 dl.AddRectFilled(v2(r.x0, r.y0), v2(r.x1, r.y1), toU32(c));
+            }
         }
     }
     if (const Slider* s = o.getComponent<Slider>(); s && s->enabled()) drawSlider(dl, *s, n);
@@ -186,7 +285,7 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
 void UiRenderer::Impl::drawPanel(ImDrawList& dl, const UiBox& r, const Color& c, float scale, bool pressed) const {
     // Fills as large as the screen are backdrops: square, shaded from a lighter top to a darker
     // foot so that they do not read as one flat colour.
-    if (r.width() >= screen.x * 0.9f && r.height() >= screen.y * 0.9f) {
+    if (r.width() >= width * 0.9f && r.height() >= height * 0.9f) {
         const Color top{std::min(c.r * 1.15f + 0.03f, 1.f), std::min(c.g * 1.15f + 0.03f, 1.f),
                         std::min(c.b * 1.15f + 0.03f, 1.f), c.a};
         const Color foot{c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
@@ -340,6 +439,10 @@ UiRenderer::~UiRenderer() {
     if (!impl_->context) return;
     ImGui::SetCurrentContext(impl_->context);
     impl_->textures.clear();
+    if (impl_->solid.program) {
+        glDeleteProgram(impl_->solid.program);
+        glDeleteVertexArrays(1, &impl_->solid.vao);
+    }
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(impl_->context);
 }
@@ -358,7 +461,9 @@ void UiRenderer::draw(Engine& engine, int width, int height, const std::vector<s
     io.DeltaTime = static_cast<float>(Engine::kFrameTime);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
-    impl_->screen = v2(static_cast<float>(width), static_cast<float>(height));
+    impl_->solidRects.clear();
+    impl_->width = static_cast<float>(width);
+    impl_->height = static_cast<float>(height);
     const UiLayout layout = layoutUi(engine, width, height);
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     for (auto& c : layout.canvases)

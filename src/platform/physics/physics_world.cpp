@@ -30,6 +30,7 @@ bool near(const btTransform& a, const btTransform& b) {
 }
 
 enum ShapeKind { kNone = 0, kBox, kSphere, kCapsule, kCylinder };
+constexpr int kMeshInputs = -1;  // VolumeRec::inputKind of a mesh volume: its shape comes from its renderer
 
 // Whether no transform from `o` up to its root changed since stamp `t` (0: unknown, counts as
 // changed): any local value or parent when `pose`, else the scale, the parent or the active flag.
@@ -355,7 +356,7 @@ void PhysicsWorld::rememberInputs(VolumeRec& r, const Volume& v) {
         r.inputKind = type == typeid(BoxVolume)       ? kBox
                       : type == typeid(SphereVolume)  ? kSphere
                       : type == typeid(CapsuleVolume) ? kCapsule
-                                                      : kCylinder;  // the mesh volume: never kept
+                                                      : kMeshInputs;
     }
     r.inputTrigger = v.isTrigger;
     r.inputCenter = v.center;
@@ -369,7 +370,7 @@ void PhysicsWorld::rememberInputs(VolumeRec& r, const Volume& v) {
     }
     default: break;
     }
-    r.inputsKnown = r.inputKind != kCylinder && r.key == r.key;  // a broken (NaN) centre is looked at again
+    r.inputsKnown = r.inputKind != kMeshInputs && r.key == r.key;  // a broken (NaN) centre is looked at again
 }
 
 void PhysicsWorld::syncVolumes() {
