@@ -53,6 +53,8 @@ constexpr float kHugeRadius = 40;         // metres: shapes this big (the ground
 constexpr float kTileSize = 25;           // metres: planes larger than this are drawn in tiles of at most this
 constexpr float kShadowCell = 2.5f;       // metres: the grid on which the ground is split into shadowed or not
 constexpr int kMaxTilesPerSide = 16;
+constexpr float kSmallPart = 0.1f;        // of a model's largest side: pieces smaller cast no shadow
+constexpr float kSmallCaster = 0.25f;     // metres: models whose bounding sphere is smaller cast no shadow
 constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resolution
 constexpr int kTimerSlots = 4;            // frames of timer queries in flight
 // Automatic scale: one frame in this many is finished before and after the 3D view and timed.
@@ -71,6 +73,7 @@ struct ModelPart {
     Vec3 centre{0}, half{0};  // box around the part, in the model's space
     Vec4 color{1};            // the material's base colour
     bool tinted = false;      // drawn in the MeshRenderer's colour times `color`
+    bool castShadows = true;  // false for the merged small pieces
 };
 
 // A shape (or one tile of a large plane, or a model's part) to draw this frame.
@@ -297,21 +300,51 @@ int SceneRenderer::Impl::upload(const ShapeMesh& mesh) {
 }
 
 // A model's parts, uploaded the first time it is drawn and kept (with the model) from then on.
+// Primitives that draw alike (same colour, same paint) are merged into one mesh, so a model costs
+// a draw per material rather than one per piece; the small pieces (bolts, rods, teeth: less than
+// kSmallPart of the model's largest side) go into meshes of their own that cast no shadow, since
+// their shadows are too small to see and would still cost a pass over their triangles.
 const std::vector<ModelPart>& SceneRenderer::Impl::partsOf(const std::shared_ptr<Model>& model) {
     auto it = models.find(model.get());
     if (it != models.end()) return it->second.second;
-    std::vector<ModelPart> parts;
+    const Vec3 size = model->boundsMax - model->boundsMin;
+    const float small = kSmallPart * std::max({size.x, size.y, size.z});
+    struct Group {
+        ModelPart part;
+        ShapeMesh mesh;
+        Vec3 lo{std::numeric_limits<float>::max()}, hi{-std::numeric_limits<float>::max()};
+    };
+    std::vector<Group> groups;
     for (const Model::Primitive& p : model->primitives) {
         if (p.positions.empty() || p.indices.empty()) continue;
         Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
         for (const Vec3& v : p.positions) lo = glm::min(lo, v), hi = glm::max(hi, v);
-        ModelPart part;
-        part.mesh = upload(meshOf(p));
-        part.centre = 0.5f * (lo + hi);
-        part.half = 0.5f * (hi - lo);
-        part.color = toVec(p.baseColor);
-        part.tinted = p.tinted;
-        parts.push_back(part);
+        const Vec3 extent = hi - lo;
+        const bool casts = std::max({extent.x, extent.y, extent.z}) >= small;
+        const Vec4 color = toVec(p.baseColor);
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) {
+            return x.part.color == color && x.part.tinted == p.tinted && x.part.castShadows == casts;
+        });
+        if (g == groups.end()) {
+            groups.emplace_back();
+            g = groups.end() - 1;
+            g->part.color = color;
+            g->part.tinted = p.tinted;
+            g->part.castShadows = casts;
+        }
+        ShapeMesh piece = meshOf(p);
+        const auto base = static_cast<uint32_t>(g->mesh.vertices.size());
+        g->mesh.vertices.insert(g->mesh.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+        for (uint32_t i : piece.indices) g->mesh.indices.push_back(base + i);
+        g->lo = glm::min(g->lo, lo);
+        g->hi = glm::max(g->hi, hi);
+    }
+    std::vector<ModelPart> parts;
+    for (Group& g : groups) {
+        g.part.mesh = upload(g.mesh);
+        g.part.centre = 0.5f * (g.lo + g.hi);
+        g.part.half = 0.5f * (g.hi - g.lo);
+        parts.push_back(g.part);
     }
     return models.emplace(model.get(), std::make_pair(std::shared_ptr<const Model>(model), std::move(parts)))
         .first->second.second;
@@ -465,6 +498,9 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
                             item.centre = Vec3(item.model * Vec4(part.centre, 1));
                             item.radius = glm::length(part.half * axes);
                             item.huge = item.radius > kHugeRadius;
+                            // Bolts, rods and teeth: a shadow too small to see, at the cost of a draw.
+                            item.castShadows =
+                                shared.castShadows && part.castShadows && item.radius >= kSmallCaster;
                             items.push_back(item);
                         }
                         continue;

@@ -300,11 +300,23 @@ void UiRenderer::Impl::drawPanel(ImDrawList& dl, const UiBox& r, const Color& c,
     const ImVec2 a = v2(r.x0, r.y0 + drop), b = v2(r.x1, r.y1 + drop);
     if (!pressed && c.a > 0.3f) {
         const float step = 1.5f * scale, lift = 3 * scale;
+        // An opaque face hides the middle of its shadow, so each layer is drawn as a ring from a
+        // little inside the face's edge (the lift shows a strip below it) out to the layer's edge:
+        // the same picture without blending every layer over the whole face.
+        const bool opaque = c.a >= 0.99f;
         for (int i = kShadowLayers; i >= 1; --i) {
             const float grow = step * static_cast<float>(i);
             const float alpha = 0.07f * c.a * static_cast<float>(kShadowLayers + 1 - i) / kShadowLayers;
-            dl.AddRectFilled(v2(a.x - grow, a.y - grow + lift), v2(b.x + grow, b.y + grow + lift),
-                             toU32({0, 0, 0, alpha}), rounding + grow);
+            const ImU32 shade = toU32({0, 0, 0, alpha});
+            const float inset = lift + 1;
+            if (opaque && std::min(b.x - a.x, b.y - a.y) > 2 * inset) {
+                const float mid = 0.5f * (grow - inset);  // the ring's centre line, out from the face
+                dl.AddRect(v2(a.x - mid, a.y - mid + lift), v2(b.x + mid, b.y + mid + lift), shade,
+                           std::max(rounding + mid, 0.f), 0, grow + inset);
+            } else {
+                dl.AddRectFilled(v2(a.x - grow, a.y - grow + lift), v2(b.x + grow, b.y + grow + lift), shade,
+                                 rounding + grow);
+            }
         }
     }
     dl.AddRectFilled(a, b, toU32(c), rounding);
