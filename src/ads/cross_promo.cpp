@@ -139,13 +139,13 @@ Routine CrossPromo::setThumb(uint64_t pass) {
 }
 
 void CrossPromo::describe(TypeBuilder<CrossPromo>& t) {
-    t.field("thumbURL", &CrossPromo::thumbURL);
-    t.field("link", &CrossPromo::link);
-    t.field("XMLUrlIOS", &CrossPromo::XMLUrlIOS);
-    t.field("XMLUrlWeb", &CrossPromo::XMLUrlWeb);
-    t.field("XMLUrlAndroid", &CrossPromo::XMLUrlAndroid);
+    t.field("thumbURL", &CrossPromo::thumbURL).link();
+    t.field("link", &CrossPromo::link).link();
+    t.field("XMLUrlIOS", &CrossPromo::XMLUrlIOS).link();
+    t.field("XMLUrlWeb", &CrossPromo::XMLUrlWeb).link();
+    t.field("XMLUrlAndroid", &CrossPromo::XMLUrlAndroid).link();
     t.field("promoImage", &CrossPromo::promoImage);
-    t.field("countAds", &CrossPromo::countAds);
+    t.field("countAds", &CrossPromo::countAds).range(0, 32767);
     t.staticField("pickGame", &CrossPromo::pickGame);
     t.op("PromoGameLink", &CrossPromo::PromoGameLink);
 }

@@ -189,7 +189,7 @@ void MaxMediation::OnAdRevenuePaidEvent(const std::string&, const AdInfo& info) 
 }
 
 void MaxMediation::describe(TypeBuilder<MaxMediation>& t) {
-    t.field("moreFunURL", &MaxMediation::moreFunURL);
+    t.field("moreFunURL", &MaxMediation::moreFunURL).link();
     t.field("maxSdkKey", &MaxMediation::maxSdkKey);
     t.field("bannerPosition", &MaxMediation::bannerPosition);
     t.field("rectanglePosition", &MaxMediation::rectanglePosition);
@@ -198,7 +198,7 @@ void MaxMediation::describe(TypeBuilder<MaxMediation>& t) {
     t.field("RewardedID", &MaxMediation::RewardedID);
     t.field("RectangleID", &MaxMediation::RectangleID);
     t.field("AppOpenID", &MaxMediation::AppOpenID);
-    t.field("storeURL", &MaxMediation::storeURL);
+    t.field("storeURL", &MaxMediation::storeURL).link();
     t.op("RequestInterstitial", &MaxMediation::RequestInterstitial);
     t.op("RequestRewarded", &MaxMediation::RequestRewarded);
     t.op("ShowInterstitial", &MaxMediation::ShowInterstitial);

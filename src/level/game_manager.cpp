@@ -1,5 +1,7 @@
 #include "level/game_manager.h"
 
+#include <limits>
+
 #include "ads/max_mediation.h"
 #include "app/analytics_events.h"
 #include "app/preferences.h"
@@ -83,7 +85,7 @@ void GameManager::applyUnlock() {
     unlockPending_ = false;
     Preferences& profile = Preferences::Instance();
     if (profile.Level() >= numberOfLevels()) return;
-    profile.setLevelUnlock(profile.LevelUnlock() + 1);
+    if (profile.LevelUnlock() < std::numeric_limits<int>::max()) profile.setLevelUnlock(profile.LevelUnlock() + 1);
     logLine("LevelUnlock::" + std::to_string(profile.LevelUnlock()));
 }
 

@@ -28,10 +28,11 @@ const LevelsClass& LevelManager::lists() const { return listEntry(levelsClass, 0
 // spawn point, the briefing and the level's tool button. Level n uses entry n - 1 of each list.
 void LevelManager::onStart() {
     Preferences& profile = Preferences::Instance();
-    const int level = profile.Level();
-    const int entry = level - 1;
-    listEntry(playerBody, profile.CurrentPlayer(), "LevelManager.playerBody")->setActive(true);
     const LevelsClass& set = lists();
+    const int level = profile.levelWithin(static_cast<int>(set.Levels.size()));
+    const int entry = level - 1;
+    listEntry(playerBody, profile.vehicleWithin(static_cast<int>(playerBody.size())), "LevelManager.playerBody")
+        ->setActive(true);
     listEntry(set.Levels, entry, "LevelManager.levelsClass[0].Levels")->setActive(true);
     if (respawnPlayer) {
         const Transform& spawn = listEntry(set.PlayerSpawn, entry, "LevelManager.levelsClass[0].PlayerSpawn")->transform();
@@ -77,7 +78,8 @@ void FreeMode::onCreate() {
     setShown(freeMode, true, "FreeMode.freeMode");
     if (setup) setup->setEnabled(false);
     setEnabled(true);
-    SceneObject& vehicle = *listEntry(players, Preferences::Instance().CurrentPlayer(), "FreeMode.players");
+    SceneObject& vehicle = *listEntry(players, Preferences::Instance().vehicleWithin(static_cast<int>(players.size())),
+                                      "FreeMode.players");
     if (spawnPoints.empty()) {
         // Without start places the vehicle starts where the scene has it.
         logLine("FreeMode.spawnPoints is empty; the vehicle keeps its place");

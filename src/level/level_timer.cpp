@@ -30,7 +30,7 @@ void Timer::UpdateTime() {
 }
 
 void Timer::describe(TypeBuilder<Timer>& t) {
-    t.field("time", &Timer::time);
+    t.field("time", &Timer::time).range(0, 86400);
     t.field("timeTxt", &Timer::timeTxt);
     t.op("StartTime", &Timer::StartTime);
 }

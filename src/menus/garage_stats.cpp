@@ -59,9 +59,9 @@ void GarageStats::describe(TypeBuilder<GarageStats>& t) {
     t.field("handlingText", &GarageStats::handlingText);
     t.field("accelerationText", &GarageStats::accelerationText);
     t.field("levelScene", &GarageStats::levelScene);
-    t.field("fullSpeed", &GarageStats::fullSpeed);
-    t.field("fullSteer", &GarageStats::fullSteer);
-    t.field("fullTorque", &GarageStats::fullTorque);
+    t.field("fullSpeed", &GarageStats::fullSpeed).range(0, 1e4);
+    t.field("fullSteer", &GarageStats::fullSteer).range(0, 360);
+    t.field("fullTorque", &GarageStats::fullTorque).range(0, 1e7);
 }
 
 void Turntable::onUpdate() {
@@ -77,9 +77,9 @@ void Turntable::onUpdate() {
 }
 
 void Turntable::describe(TypeBuilder<Turntable>& t) {
-    t.field("spinSpeed", &Turntable::spinSpeed);
-    t.field("dragSpeed", &Turntable::dragSpeed);
-    t.field("holdSeconds", &Turntable::holdSeconds);
+    t.field("spinSpeed", &Turntable::spinSpeed).range(-36000, 36000);
+    t.field("dragSpeed", &Turntable::dragSpeed).range(-1e4, 1e4);
+    t.field("holdSeconds", &Turntable::holdSeconds).range(0, 3600);
 }
 
 }  // namespace bh

@@ -61,7 +61,7 @@ void LoadingInfo::describe(TypeBuilder<LoadingInfo>& t) {
     t.field("taskText", &LoadingInfo::taskText);
     t.field("tipText", &LoadingInfo::tipText);
     t.field("progress", &LoadingInfo::progress);
-    t.field("seconds", &LoadingInfo::seconds);
+    t.field("seconds", &LoadingInfo::seconds).range(0, 3600);
     t.field("levelScene", &LoadingInfo::levelScene);
     t.field("tips", &LoadingInfo::tips);
 }

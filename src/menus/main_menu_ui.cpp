@@ -81,7 +81,7 @@ void MainMenuUI::Quit() {
 void MainMenuUI::describe(TypeBuilder<MainMenuUI>& t) {
     t.field("BtnClickClip", &MainMenuUI::BtnClickClip);
     t.field("srcBtnClick", &MainMenuUI::srcBtnClick);
-    t.field("privacyURL", &MainMenuUI::privacyURL);
+    t.field("privacyURL", &MainMenuUI::privacyURL).link();
     t.op("Play", &MainMenuUI::Play);
     t.op("PlaySound", &MainMenuUI::PlaySound);
     t.op("MoreFun", &MainMenuUI::MoreFun);

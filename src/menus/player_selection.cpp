@@ -117,11 +117,11 @@ void PlayerSelection::FreeCash() {
 
 void PlayerProfile::describe(TypeBuilder<PlayerProfile>& t) {
     t.field("playerObject", &PlayerProfile::playerObject);
-    t.field("playerPrice", &PlayerProfile::playerPrice);
+    t.field("playerPrice", &PlayerProfile::playerPrice).range(0, 1e9);
     t.field("isLocked", &PlayerProfile::isLocked);
-    t.field("Speed", &PlayerProfile::Speed);
-    t.field("Handling", &PlayerProfile::Handling);
-    t.field("Acceleration", &PlayerProfile::Acceleration);
+    t.field("Speed", &PlayerProfile::Speed).range(0, 1);
+    t.field("Handling", &PlayerProfile::Handling).range(0, 1);
+    t.field("Acceleration", &PlayerProfile::Acceleration).range(0, 1);
 }
 
 void PlayerSelection::describe(TypeBuilder<PlayerSelection>& t) {

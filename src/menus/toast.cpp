@@ -31,7 +31,7 @@ void Toast::describe(TypeBuilder<Toast>& t) {
     t.field("box", &Toast::box);
     t.field("label", &Toast::label);
     t.field("coin", &Toast::coin);
-    t.field("showSeconds", &Toast::showSeconds);
+    t.field("showSeconds", &Toast::showSeconds).range(0, 3600);
 }
 
 }  // namespace bh

@@ -1,14 +1,16 @@
 // The analytics service: named events with text or number parameters.
 //
-// Every event of the run is kept in memory, in order. While collection is on (the game turns it on
+// Memory keeps the last kKeptEvents events of the run, in order (and every event from a pinned one
+// on, see keepFrom). While collection is on (the game turns it on
 // once the dependency check has passed), each event is also
 // appended as one JSON line to `analytics.jsonl` in the engine's data folder (nothing is written
 // when the engine has no data folder). The record holds frame numbers, never wall-clock times, so
 // the same scenario and seed give the same record. A file that cannot be written is reported once
-// in the game log and the game goes on; the events stay in memory.
+// in the game log and the game goes on; the events wait in memory until it takes them.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,8 +59,16 @@ public:
     /// Logs an event by name with optional parameters (kept in the given order).
     void logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters = {});
 
-    /// Every event logged in this run, in order, whether collection was on or not.
-    const std::vector<AnalyticsEvent>& events() const { return events_; }
+    static constexpr size_t kKeptEvents = 1000;
+    /// The last events logged in this run, in order, whether collection was on or not; the first is
+    /// event number firstKept() (0-based, counted from the start of the run).
+    const std::deque<AnalyticsEvent>& events() const { return events_.items(); }
+    uint64_t firstKept() const { return events_.first(); }
+    /// How many events were logged in the run.
+    uint64_t logged() const { return events_.total(); }
+    /// Keeps every event from number `n` on in memory until the next call (the scenario runner pins
+    /// the events since its last mark); keepFrom(UINT64_MAX) releases the pin.
+    void keepFrom(uint64_t n) { events_.keepFrom(n); }
 
     /// Stand-in control: the status that checks started from now on report (default 0).
     void setDependencyStatus(int status) { dependencyStatus_ = status; }
@@ -77,7 +87,7 @@ private:
     Engine* engine_;
     std::filesystem::path recordPath_;  // empty: the engine has no data folder
     std::unique_ptr<RecordWriter> writer_;
-    std::vector<AnalyticsEvent> events_;
+    KeptWindow<AnalyticsEvent, kKeptEvents> events_;
     std::vector<PendingCheck> pending_;
     int dependencyStatus_ = 0;
     bool collection_ = false;

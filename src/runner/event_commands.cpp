@@ -16,9 +16,9 @@ constexpr double kRelativeTolerance = 1e-9;
 constexpr size_t kShown = 3;  // events a failure message shows
 constexpr size_t kMany = std::numeric_limits<size_t>::max();
 
-// Where the window of the event checks starts: an index into Analytics::events().
+// Where the window of the event checks starts: an event number (Analytics::firstKept counts alike).
 struct EventWindow {
-    size_t first = 0;
+    uint64_t first = 0;
 };
 
 // One KEY=VALUE of expect-event.
@@ -62,10 +62,13 @@ using Events = std::vector<const AnalyticsEvent*>;
 
 // The events of the window, all or those named `name`.
 Events windowEvents(ScenarioRun& run, const std::string* name = nullptr) {
-    const auto& all = run.engine().service<Analytics>().events();
+    const Analytics& a = run.engine().service<Analytics>();
+    const auto& kept = a.events();
     Events out;
-    for (size_t i = std::min(run.state<EventWindow>().first, all.size()); i < all.size(); ++i)
-        if (!name || all[i].name == *name) out.push_back(&all[i]);
+    for (uint64_t n = std::max(run.state<EventWindow>().first, a.firstKept()); n < a.logged(); ++n) {
+        const AnalyticsEvent& e = kept[static_cast<size_t>(n - a.firstKept())];
+        if (!name || e.name == *name) out.push_back(&e);
+    }
     return out;
 }
 
@@ -182,7 +185,11 @@ void addEventCommands(std::map<std::string, ScenarioCommand>& table) {
     // The window opens at the start of the run and again at every mark. The table is filled once
     // per process, and so is this handler registered.
     registerScenarioMarkHandler(
-        [](ScenarioRun& run) { run.state<EventWindow>().first = run.engine().service<Analytics>().events().size(); });
+        [](ScenarioRun& run) {
+            Analytics& a = run.engine().service<Analytics>();
+            run.state<EventWindow>().first = a.logged();
+            a.keepFrom(a.logged());  // memory keeps the window's events, however long the run
+        });
 }
 
 }  // namespace bh::scenario_detail

@@ -236,8 +236,8 @@ public:
     // ---- log window ----
     /// Later log and event checks see only what comes after this point.
     void mark();
-    /// Index of the first log line of the window.
-    size_t logMark() const { return logMark_; }
+    /// Number of the first log line of the window (Log::line).
+    uint64_t logMark() const { return logMark_; }
     /// "since the start" or "since the mark at line N", for messages.
     std::string windowText() const;
 
@@ -267,7 +267,7 @@ private:
     int line_ = 0;
     bool started_ = false;
     int passed_ = 0, failed_ = 0;
-    size_t logMark_ = 0;
+    uint64_t logMark_ = 0;
     int markLine_ = 0;
     bool quitNoted_ = false;
     std::vector<KeyCode> pendingReleases_;

@@ -69,9 +69,9 @@ std::string shown(const Json& v) { return v.is_string() ? v.dump() : formatValue
 template <class F>
 std::vector<const std::string*> logLines(ScenarioRun& run, F match) {
     std::vector<const std::string*> out;
-    const auto& lines = run.engine().log().lines();
-    for (size_t i = run.logMark(); i < lines.size(); ++i)
-        if (match(lines[i])) out.push_back(&lines[i]);
+    const Log& log = run.engine().log();
+    for (uint64_t i = std::max<uint64_t>(run.logMark(), log.firstKept()); i < log.written(); ++i)
+        if (match(log.line(i))) out.push_back(&log.line(i));
     return out;
 }
 
@@ -157,20 +157,22 @@ void addTime(Table& t) {
           [](const ScenarioArgs& a) -> ScenarioAction {
               const int64_t n = framesOf(a[1]);
               return [text = a[0], n, seconds = a[1]](ScenarioRun& run) {
-                  const auto& lines = run.engine().log().lines();
-                  const size_t first = lines.size();
-                  size_t next = first;
+                  const Log& log = run.engine().log();
+                  const uint64_t first = log.written();
+                  uint64_t next = first;
                   int64_t done = 0;
                   bool found = false;
                   while (done < n && !found && run.frame()) {
                       ++done;
-                      for (; next < lines.size() && !found; ++next) found = lines[next] == text;
+                      for (next = std::max(next, log.firstKept()); next < log.written() && !found; ++next)
+                          found = log.line(next) == text;
                   }
+                  const auto& lines = log.lines();
                   run.check(found, [&] {
                       std::string m = "expected the log line " + inQuotes(text) + " within " + seconds + " s (" +
                                       std::to_string(n) + " frames), found none";
                       if (done < n) m += " before the game quit";
-                      m += lines.size() > first ? " (last line written: " + inQuotes(lines.back()) + ")"
+                      m += log.written() > first ? " (last line written: " + inQuotes(lines.back()) + ")"
                                                 : " (no line was written)";
                       return m;
                   });

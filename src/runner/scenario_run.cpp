@@ -19,7 +19,9 @@ using namespace scenario_detail;
 
 // ---- ScenarioRun ----
 
-ScenarioRun::ScenarioRun(std::string file, Engine& engine) : engine_(&engine), file_(std::move(file)) {}
+ScenarioRun::ScenarioRun(std::string file, Engine& engine) : engine_(&engine), file_(std::move(file)) {
+    engine_->log().keepFrom(0);  // the checks see every line since the start, or since the last mark
+}
 
 void ScenarioRun::fail(const std::string& message) {
     ++failed_;
@@ -98,7 +100,8 @@ void ScenarioRun::tap(KeyCode key) {
 }
 
 void ScenarioRun::mark() {
-    logMark_ = engine_->log().lines().size();
+    logMark_ = engine_->log().written();
+    engine_->log().keepFrom(logMark_);
     markLine_ = line_;
     runMarkHandlers(*this);
 }

@@ -225,8 +225,8 @@ Routine PillarDetection::NextTask() {
 }
 
 void PillarDetection::describe(TypeBuilder<PillarDetection>& t) {
-    t.field("totalCount", &PillarDetection::totalCount);
-    t.field("count", &PillarDetection::count);
+    t.field("totalCount", &PillarDetection::totalCount).range(0, 1e6);
+    t.field("count", &PillarDetection::count).range(0, 1e6);
 }
 
 }  // namespace bh

@@ -109,9 +109,9 @@ Routine CoinsMove::ScaleTimeDelay() {
 
 void CoinsMove::describe(TypeBuilder<CoinsMove>& t) {
     t.field("target", &CoinsMove::target);
-    t.field("speed", &CoinsMove::speed);
+    t.field("speed", &CoinsMove::speed).range(0, 1e4);
     t.field("check", &CoinsMove::check);
-    t.field("DelayTime", &CoinsMove::DelayTime);
+    t.field("DelayTime", &CoinsMove::DelayTime).range(0, 3600);
 }
 
 // ---- ObjectDestroy ----
@@ -137,6 +137,6 @@ void SoundOnShow::describe(TypeBuilder<SoundOnShow>&) {}
 
 void Spinner::onUpdate() { transform().rotateLocal(Vec3(0, 1, 0), degreesPerSecond * engine().deltaTime()); }
 
-void Spinner::describe(TypeBuilder<Spinner>& t) { t.field("degreesPerSecond", &Spinner::degreesPerSecond); }
+void Spinner::describe(TypeBuilder<Spinner>& t) { t.field("degreesPerSecond", &Spinner::degreesPerSecond).range(-36000, 36000); }
 
 }  // namespace bh

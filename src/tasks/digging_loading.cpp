@@ -51,11 +51,11 @@ void DiggingMechanism::onTriggerEnter(Volume& other) {
 }
 
 void DiggingMechanism::describe(TypeBuilder<DiggingMechanism>& t) {
-    t.field("yDec", &DiggingMechanism::yDec);
+    t.field("yDec", &DiggingMechanism::yDec).range(0, 1e4);
     t.field("Curpos", &DiggingMechanism::Curpos);
     t.field("DigDust", &DiggingMechanism::DigDust);
     t.field("HandGravel", &DiggingMechanism::HandGravel);
-    t.field("digTimes", &DiggingMechanism::digTimes);
+    t.field("digTimes", &DiggingMechanism::digTimes).range(0, 1e6);
     t.field("isDigged", &DiggingMechanism::isDigged);
 }
 
@@ -165,7 +165,7 @@ Routine GravelDetectionMechanism::CompleteMyLevel() {
 }
 
 void GravelDetectionMechanism::describe(TypeBuilder<GravelDetectionMechanism>& t) {
-    t.field("scale", &GravelDetectionMechanism::scale);
+    t.field("scale", &GravelDetectionMechanism::scale).range(-1e4, 1e4);
     t.field("Gravel", &GravelDetectionMechanism::Gravel);
     t.field("NextBlock", &GravelDetectionMechanism::NextBlock);
     t.field("isLast", &GravelDetectionMechanism::isLast);
@@ -324,7 +324,7 @@ Routine ChildCounter::CompleteLevel() {
 
 void ChildCounter::describe(TypeBuilder<ChildCounter>& t) {
     t.field("isComplete", &ChildCounter::isComplete);
-    t.field("minNumOfChildToWin", &ChildCounter::minNumOfChildToWin);
+    t.field("minNumOfChildToWin", &ChildCounter::minNumOfChildToWin).range(0, 1e6);
     t.field("AnimCam", &ChildCounter::AnimCam);
     t.field("Breakable", &ChildCounter::Breakable);
     t.field("ring", &ChildCounter::ring);
@@ -392,9 +392,9 @@ void BreakOffPiece::breakOff(const Vec3& from) {
 
 void BreakOffPiece::describe(TypeBuilder<BreakOffPiece>& t) {
     t.field("toolTags", &BreakOffPiece::toolTags);
-    t.field("breakSpeed", &BreakOffPiece::breakSpeed);
-    t.field("mass", &BreakOffPiece::mass);
-    t.field("kick", &BreakOffPiece::kick);
+    t.field("breakSpeed", &BreakOffPiece::breakSpeed).range(0, 1000);
+    t.field("mass", &BreakOffPiece::mass).range(0, 1e7);
+    t.field("kick", &BreakOffPiece::kick).range(0, 1000);
 }
 
 }  // namespace bh

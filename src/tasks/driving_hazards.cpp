@@ -88,7 +88,7 @@ Routine StoneFall::CompleteMyLevel() {
     completeLevel();
 }
 
-void StoneFall::describe(TypeBuilder<StoneFall>& t) { t.field("count", &StoneFall::count); }
+void StoneFall::describe(TypeBuilder<StoneFall>& t) { t.field("count", &StoneFall::count).range(0, 1e6); }
 
 // ---- DestroyComponent ----
 
@@ -138,7 +138,7 @@ void FallWhenPushed::fall(const Vec3& direction) {
 
 void FallWhenPushed::describe(TypeBuilder<FallWhenPushed>& t) {
     t.field("pushTags", &FallWhenPushed::pushTags);
-    t.field("pushSpeed", &FallWhenPushed::pushSpeed);
+    t.field("pushSpeed", &FallWhenPushed::pushSpeed).range(0, 1000);
     t.op("Release", &FallWhenPushed::Release);
 }
 

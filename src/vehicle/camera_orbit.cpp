@@ -123,10 +123,10 @@ void CameraOrbitEx::describe(TypeBuilder<CameraOrbitEx>& t) {
     t.field("yMinLi", &CameraOrbitEx::yMinLi);
     t.field("yMaxLi", &CameraOrbitEx::yMaxLi);
     t.field("viewKey", &CameraOrbitEx::viewKey);
-    t.field("recenterDelay", &CameraOrbitEx::recenterDelay);
+    t.field("recenterDelay", &CameraOrbitEx::recenterDelay).range(0, 3600);
     t.field("cabOffset", &CameraOrbitEx::cabOffset);
     t.field("workOffset", &CameraOrbitEx::workOffset);
-    t.field("clearance", &CameraOrbitEx::clearance);
+    t.field("clearance", &CameraOrbitEx::clearance).range(0, 1e4);
     t.op("NextView", &CameraOrbitEx::NextView);
 }
 

@@ -139,9 +139,10 @@ TEST_F(AdsDevice, RamSizeIsWholeGigabytesRoundedDown) {
 TEST_F(AdsDevice, RateUsPutsTheApplicationIdAfterIdEquals) {
     write("build.json", R"({"scenes": ["Main"], "applicationId": "games.test.app_1"})");
     write("scenes/Main.json", R"j({"objects": [{"name": "Ads", "components": [{"type": "MaxMediation",
-        "storeURL": "https://store.test", "moreFunURL": "javascript:alert(1)"}]}]})j");
+        "storeURL": "https://store.test"}]}]})j");
     boot();
     MaxMediation& ads = comp<MaxMediation>("/Ads");
+    ads.moreFunURL = "javascript:alert(1)";  // the content check refuses it; set at run time it is refused when opened
     ads.RateUs();
     ads.MoreFun();
     ASSERT_EQ(eng().openedAddresses().size(), 1u);
@@ -184,7 +185,9 @@ TEST_F(AdsDevice, OnlyWebAddressesAreOpenedAndEachIsOneArgumentWithoutShell) {
         if (std::count(text.begin(), text.end(), '\n') >= 2) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_NE(text.find("1|" + quoted + "\n"), std::string::npos) << text;
+    // Characters outside the URI set reach the browser percent-encoded.
+    const std::string encoded = "https://x.test/a?b=1&c=$(touch%20" + (dir / "pwned").string() + ");d%60id%60";
+    EXPECT_NE(text.find("1|" + encoded + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("1|HTTP://Example.test\n"), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
 }

@@ -61,7 +61,7 @@ TEST_F(AnimationTest, BrokenClipsNameTheFileAndTheEntry) {
          "animations/bad.json: tracks[1].path: the path \"Leg\" has a track already"},
         {R"({"length": 1, "tracks": [{"position": [[0, "a", 0, 0]]}]})",
          "animations/bad.json: tracks[0].position[0]: expected a number, found \"a\""},
-        {R"({"length": 1, )", "animations/bad.json: not valid JSON"},
+        {R"({"length": 1, )", "content/animations/bad.json:1: not valid JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -78,7 +78,38 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{
             "misspelt key sorting before the name", R"({"name": "Child", "activ": false})", {"/Root/Child: activ"}},
         ErrorCase{"a name that paths cannot reach", R"({"name": "Le/ft"})", {"/Root", "name", "'/'"}},
-        ErrorCase{"a hierarchy too deep for the stack", nested(5000), {"/Root/N/N", "children", "nested more than"}},
+        ErrorCase{"a hierarchy too deep for the stack", nested(5000), {"Bad.json:1:", "nested more than 64 deep"}},
+        ErrorCase{"a colour nested too deep for the stack",
+                  R"({"name": "Child", "components": [{"type": "Image", "color": )" + std::string(100000, '[') +
+                      std::string(100000, ']') + "}]}",
+                  {"Bad.json:1:", "nested more than 64 deep"}},
+        ErrorCase{"a number beyond every double", R"({"name": "Child", "position": [1e999, 0, 0]})",
+                  {"Bad.json:1:", "1e999", "too large"}},
+        ErrorCase{"a scale beyond every float", R"({"name": "Child", "scale": [1e308, 1, 1]})",
+                  {"/Root/Child", "scale", "1e+308"}},
+        ErrorCase{"a scale no object can have", R"({"name": "Child", "scale": [1, 1e6, 1]})",
+                  {"/Root/Child", "scale", "from -10000 to 10000"}},
+        ErrorCase{"a key given twice", R"({"name": "Child", "active": true, "active": false})",
+                  {"Bad.json:1:", "\"active\" is given twice"}},
+        ErrorCase{"two components of a type that allows one",
+                  R"({"name": "Child", "components": [{"type": "TestLinker"}, {"type": "TestLinker"}]})",
+                  {"/Root/Child", "components[1]", "a second TestLinker"}},
+        ErrorCase{"two siblings of one name", R"({"name": "Twin"}, {"name": "Twin"})", {"/Root/Twin", "same name"}},
+        ErrorCase{"a font size below its range",
+                  R"({"name": "Child", "components": [{"type": "Text", "fontSize": -3}]})",
+                  {"/Root/Child", "Text.fontSize", "from 1 to 500", "-3"}},
+        ErrorCase{"a suspension distance below its range",
+                  R"({"name": "Child", "components": [{"type": "WheelVolume", "suspensionDistance": -1e30}]})",
+                  {"/Root/Child", "WheelVolume.suspensionDistance", "from 0 to 100"}},
+        ErrorCase{"a link that is not a web address",
+                  R"({"name": "Child", "components": [{"type": "MainMenuUI", "privacyURL": "file:///etc/passwd"}]})",
+                  {"/Root/Child", "MainMenuUI.privacyURL", "http or https"}},
+        ErrorCase{"a task piece heavier than anything",
+                  R"({"name": "Child", "components": [{"type": "BreakOffPiece", "mass": 1e30}]})",
+                  {"/Root/Child", "BreakOffPiece.mass", "from 0 to 10000000"}},
+        ErrorCase{"a promotion list that is a local file",
+                  R"({"name": "Child", "components": [{"type": "CrossPromo", "XMLUrlWeb": "file:///etc/passwd"}]})",
+                  {"/Root/Child", "CrossPromo.XMLUrlWeb", "http or https"}},
         ErrorCase{"wrong type of an object key", R"({"name": "Child", "active": "yes"})", {"/Root/Child: active"}},
         ErrorCase{"unknown component type",
                   R"({"name": "Child", "components": [{"type": "Blaster"}]})",
@@ -140,6 +171,42 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"override of a component the object lacks",
                   R"({"prefab": "Crate", "name": "C1", "overrides": [{"path": "", "set": {"Image": {}}}]})",
                   {"/Root/C1", "overrides[0].set", "no Image"}}));
+
+TEST_F(ContentLoaderTest, ErrorsNameTheLineAndShowValuesCutShort) {
+    scene("Lines", "[\n{\"name\": \"Root\", \"children\": [\n  {\"name\": \"A\"},\n  {\"name\": \"B\",\n"
+                   "   \"components\": [{\"type\": \"TestLinker\",\n      \"count\": \"three\"}]}]}]");
+    EXPECT_EQ(errorOf("Lines").rfind("content/scenes/Lines.json:6: /Root/B: TestLinker.count: expected an integer", 0), 0u)
+        << errorOf("Lines");
+
+    const std::string huge(1 << 20, 'x');
+    scene("Huge", underRoot(R"({"name": "C", "components": [{"type": "TestLinker", "count": ")" + huge + R"("}]})"));
+    const std::string m = errorOf("Huge");
+    EXPECT_NE(m.find("TestLinker.count"), std::string::npos) << m.substr(0, 300);
+    EXPECT_LT(m.size(), 300u) << m.substr(0, 300);
+    scene("HugeKey", underRoot(R"({"name": "C", ")" + huge + R"(": 1})"));
+    EXPECT_LT(errorOf("HugeKey").size(), 300u);
+}
+
+// The whole check goes on past a file that fails in any way, and reports each with its file.
+TEST_F(ContentLoaderTest, TheCheckReportsEveryBrokenFileAndGoesOn) {
+    std::filesystem::create_directories(dir / "materials");
+    std::filesystem::create_directories(dir / "animations");
+    write("materials/broken.json", "{\"color\": [1, 1,\n 1, 1] oops}");
+    write("animations/deep.json", "{\"length\": 1, \"tracks\": [{\"path\": \"\", \"position\": " +
+                                      std::string(50000, '[') + std::string(50000, ']') + "}]}");
+    scene("Main", underRoot(R"({"name": "A"})"));
+    scene("Overflow", underRoot(R"({"name": "B", "position": [1e999, 0, 0]})"));
+    scene("Material", underRoot(R"({"name": "C", "components": [{"type": "Image", "material": "materials/broken.json"}]})"));
+    start();
+    const auto errors = eng().content().checkAll();
+    auto has = [&](const std::string& text) {
+        return std::any_of(errors.begin(), errors.end(), [&](auto& e) { return e.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("content/scenes/Overflow.json:1: the number 1e999 is too large"));
+    EXPECT_TRUE(has("content/materials/broken.json:2: not valid JSON"));
+    EXPECT_TRUE(has("content/animations/deep.json:1: lists and objects nested more than 64 deep"));
+    EXPECT_EQ(errors.size(), 4u) << ::testing::PrintToString(errors);  // and the fixture's Loop prefab
+}
 
 TEST_F(ContentLoaderTest, BrokenContentIsLoggedAndNeverEscapesAFrame) {
     scene("Main", underRoot(R"({"name": "Fine"})"));

@@ -70,13 +70,15 @@ protected:
         until([] { return false; }, seconds);
     }
     /// Later log checks see only lines written after this.
-    void mark() { mark_ = engine().log().lines().size(); }
+    void mark() { mark_ = engine().log().written(); }
 
     float alpha() { return engine().findComponent<CrossPromo>()->object().getComponent<CanvasGroup>()->alpha; }
     bool shown() { return alpha() == 1.f; }
     std::vector<std::string> lines() {
-        const auto& all = engine().log().lines();
-        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, all.size())), all.end()};
+        const Log& log = engine().log();
+        std::vector<std::string> out;
+        for (uint64_t n = std::max(mark_, log.firstKept()); n < log.written(); ++n) out.push_back(log.line(n));
+        return out;
     }
     int count(const std::string& line) {
         int n = 0;
@@ -95,7 +97,7 @@ protected:
     TempDir dir;
     HttpTestServer server;
     std::unique_ptr<GameRun> run;
-    size_t mark_ = 0;
+    uint64_t mark_ = 0;
 };
 
 TEST_F(PromoTile, FourStartsShowGamesOneTwoThreeAndOneAgain) {

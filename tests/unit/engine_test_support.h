@@ -133,7 +133,7 @@ inline void registerTestTypes() {
     bh::Registry& r = bh::Registry::get();
     r.enumeration<Mood>({{"Calm", 0}, {"Angry", 1}});
     r.record<Slot>("TestSlot");
-    r.component<Probe>("TestProbe");
+    r.component<Probe>("TestProbe").allowsMany = true;
     r.component<Linker>("TestLinker");
 }
 
@@ -201,6 +201,9 @@ protected:
         engine_ = std::make_unique<bh::Engine>(o);
         return *engine_;
     }
+
+    /// Ends the engine, as quitting the game does (a later start() launches it again).
+    void stop() { engine_.reset(); }
 
     bh::Engine& boot() {
         start().boot();

@@ -51,6 +51,7 @@ TEST(LevelContent, TheFreeModeStartsEveryVehicleAtAStartPlace) {
     for (int vehicle = 0; vehicle < 4; ++vehicle) {
         SCOPED_TRACE("vehicle " + std::to_string(vehicle));
         GameRun run(dir.path);
+        settings().setInt("PlayerLocked" + std::to_string(vehicle), 1);  // bought
         Preferences::Instance().setCurrentPlayer(vehicle);
         run.start("GamePlay");
         run.frames(2);

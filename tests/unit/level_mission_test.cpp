@@ -25,7 +25,7 @@ class LevelMissionTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        if (!bh::Registry::get().find("LevelTestAction")) bh::Registry::get().component<ActionCounter>("LevelTestAction");
+        if (!bh::Registry::get().find("LevelTestAction")) bh::Registry::get().component<ActionCounter>("LevelTestAction").allowsMany = true;
     }
 
     /// Loads the scene with a director of `mission`, `soldiers` targets and the player at `playerX`

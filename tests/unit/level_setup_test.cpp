@@ -7,6 +7,7 @@
 
 #include "app/preferences.h"
 #include "engine_test_support.h"
+#include "platform/settings_store.h"
 #include "level/game_manager.h"
 #include "level/key_pause.h"
 #include "level/level_check.h"
@@ -98,17 +99,53 @@ TEST_F(LevelSetupTest, WithoutRespawnTheVehiclesKeepTheirPlaces) {
     expectVec3Near(object("/Truck").transform().position(), bh::Vec3(4, 0, -5), 1e-5f);
 }
 
-TEST_F(LevelSetupTest, AStoredLevelPastTheListsIsReportedAndSetsUpNothing) {
-    play(levelScene(), 1, 4);
-    EXPECT_NE(logLineWith("Levels has no entry 3 (it has 3)"), "");
-    for (const char* path : {"/Levels/L1", "/Levels/L2", "/Levels/L3", "/Tools/T1", "/Tools/T3"}) EXPECT_FALSE(active(path)) << path;
-    // The controller still runs: a completion of that level is taken, and opens nothing past the lists.
-    auto& gm = comp<bh::GameManager>("/Controller");
-    EXPECT_EQ(gm.numberOfLevels(), 3);
-    const int unlock = bh::Preferences::Instance().LevelUnlock();
-    gm.LevelComplete();
+// A stored level or vehicle outside the lists (an old or edited profile) is held to them where the
+// set-up reads it, so the level is always set up.
+TEST_F(LevelSetupTest, StoredValuesOutsideTheListsAreHeldToThem) {
+    struct Case {
+        int level, vehicle;
+        bool bought;
+        int playedLevel, playedVehicle;
+    };
+    for (const Case c : {Case{4, 0, false, 3, 0}, Case{0, 1, true, 1, 1}, Case{-5, 1, false, 1, 0},
+                         Case{INT32_MIN, 2, true, 1, 0}, Case{INT32_MAX, -1, false, 3, 0}}) {
+        SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.vehicle));
+        stop();
+        std::filesystem::remove_all(dir / "data");
+        bh::Engine::Options o;
+        o.dataDir = dir / "data";
+        Json objects = levelScene();
+        objects.push_back(Json::parse(kRewards));
+        scene("GamePlay", objects.dump());
+        start(o);
+        bh::ModeSelection::ModeSelect = 1;
+        bh::settings().setInt("PlayerLocked" + std::to_string(c.vehicle), c.bought ? 1 : 0);
+        bh::Preferences::Instance().setLevel(c.level);
+        bh::Preferences::Instance().setCurrentPlayer(c.vehicle);
+        eng().boot();
+        frames(1);
+        EXPECT_TRUE(active("/Levels/L" + std::to_string(c.playedLevel)));
+        EXPECT_TRUE(active("/Tools/T" + std::to_string(c.playedLevel)));
+        EXPECT_TRUE(active("/Tractor/Body" + std::to_string(c.playedVehicle)));
+        EXPECT_EQ(bh::Preferences::Instance().Level(), c.playedLevel);
+        EXPECT_EQ(bh::settings().getInt("level"), c.playedLevel);
+        EXPECT_EQ(bh::Preferences::Instance().CurrentPlayer(), c.playedVehicle);
+        if (c.level != c.playedLevel) {
+            EXPECT_NE(logLineWith("settings: level " + std::to_string(c.level)), "");
+        }
+        if (c.vehicle != c.playedVehicle) {
+            EXPECT_NE(logLineWith("settings: vehicle " + std::to_string(c.vehicle)), "");
+        }
+    }
+}
+
+// Completing a level with every level already open keeps it so, instead of wrapping to negative.
+TEST_F(LevelSetupTest, TheUnlockCountStopsAtItsTop) {
+    play(levelScene(), 1, 1);
+    bh::Preferences::Instance().setLevelUnlock(INT32_MAX);
+    comp<bh::GameManager>("/Controller").LevelComplete();
     frames(7 * 60);
-    EXPECT_EQ(bh::Preferences::Instance().LevelUnlock(), unlock);
+    EXPECT_EQ(bh::Preferences::Instance().LevelUnlock(), INT32_MAX);
 }
 
 TEST_F(LevelSetupTest, TheFreeModeSetsUpNoLevelAndBriefsWithItsOwnText) {

@@ -141,9 +141,13 @@ TEST_F(PhysicsTest, ShapesRestAtTheirScaledSize) {
 }
 
 TEST_F(PhysicsTest, BrokenSizesAndMassStillSimulate) {
-    // Zero and negative sizes and a zero mass are raised to small positive values, not crashes.
-    run(kFloor + "," + obj("Box", vec(0, 2, 0), boxVol("[0, -1, 1]") + "," + body(R"("mass": 0)")) + "," +
-        obj("Ball", vec(3, 2, 0), R"({"type": "SphereVolume", "radius": -0.5},)" + body(R"("mass": -3)")));
+    // Zero and negative sizes and a zero mass are raised to small positive values, not crashes. (The
+    // content check refuses negative ones; code can still set them.)
+    run(kFloor + "," + obj("Box", vec(0, 2, 0), boxVol("[0, 1, 1]") + "," + body(R"("mass": 0)")) + "," +
+        obj("Ball", vec(3, 2, 0), R"({"type": "SphereVolume", "radius": 0.5},)" + body(R"("mass": 3)")));
+    comp<bh::BoxVolume>("/Box").size = bh::Vec3(0, -1, 1);
+    comp<bh::SphereVolume>("/Ball").radius = -0.5f;
+    rb("/Ball").mass = -3;
     frames(120);
     EXPECT_NEAR(pos("/Box").y, 0.5f, 0.1f);
     EXPECT_NEAR(pos("/Ball").y, 0.5f, 0.1f);

@@ -1,5 +1,6 @@
 // The saved profile: defaults, saving all four keys on every set, reloading, reset.
 #include "app/preferences.h"
+#include "menus/rewarded_manager.h"
 #include "app_fixture.h"
 
 #include <fstream>
@@ -106,6 +107,58 @@ TEST(Profile, ACorruptStoreIsMovedAsideAndTheGameStartsFromDefaults) {
     EXPECT_EQ(lines, 1);
     auto again = SettingsStore::open(dir.path / "settings.db", [](const std::string&) {});
     EXPECT_EQ(again->getInt("coins"), 10);
+}
+
+TEST(Profile, StoredValuesOfTheWrongKindCountAsAbsentAndTheUnlockIsAtLeastOne) {
+    TempDir dir;
+    {
+        auto store = SettingsStore::open(dir.path / "settings.db", [](const std::string&) {});
+        store->setString("coins", "9999");
+        store->setInt("levelUnlock", -4);
+        store->setInt("level", 2);
+        ASSERT_TRUE(store->flush());
+    }
+    GameRun run(dir.path);
+    auto& p = Preferences::Instance();
+    EXPECT_EQ(p.Cash(), 0);
+    EXPECT_EQ(p.LevelUnlock(), 1);
+    EXPECT_EQ(p.Level(), 2);
+    EXPECT_TRUE(run.logged("settings: \"coins\" holds text, not a number; it counts as absent (0)"));
+    EXPECT_TRUE(run.logged("settings: \"levelUnlock\" -4 is below 1; 1 is used"));
+}
+
+// When the machine keeps the store from saving, the player reads why on screen, once, and the
+// progress of the session is saved as soon as the store can write again.
+TEST(Profile, APlayerIsToldOnScreenWhenProgressCannotBeSaved) {
+    TempDir dir;
+    {
+        auto store = SettingsStore::open(dir.path / "settings.db", [](const std::string&) {});
+        store->setInt("coins", 300);
+        ASSERT_TRUE(store->flush());
+    }
+    const auto shm = dir.path / "settings.db-shm";
+    std::filesystem::remove(shm);
+    std::filesystem::create_directory(shm);
+
+    GameRun run(dir.path);
+    run.start("MainMenu");
+    run.frames(2);
+    EXPECT_EQ(Preferences::Instance().Cash(), 300);
+    RewardedManager* alerts = RewardedManager::Instance();
+    ASSERT_NE(alerts, nullptr);
+    ASSERT_TRUE(alerts->alertMessage->activeFlag());
+    const std::string shown = alerts->alertMessage->child(0)->child(0)->getComponent<Text>()->text;
+    EXPECT_EQ(shown.rfind("Progress cannot be saved: ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("settings.db"), std::string::npos) << shown;
+
+    alerts->HideMessage();
+    Preferences::Instance().setCash(310);
+    EXPECT_FALSE(alerts->alertMessage->activeFlag()) << "told once, not at every change";
+
+    std::filesystem::remove(shm);
+    Preferences::Instance().setCash(320);
+    EXPECT_EQ(settings().saveProblem(), "");
+    EXPECT_EQ(SettingsStore::open(dir.path / "settings.db", [](const std::string&) {})->getInt("coins"), 320);
 }
 
 }  // namespace

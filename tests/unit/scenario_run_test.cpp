@@ -122,7 +122,7 @@ TEST_F(ScenarioRunTest, ASceneWhoseContentFailsDuringTheRunEndsItWithStatusTwo) 
         "frames 2\n"
         "expect-scene Broken\n");
     EXPECT_RUN(o, 2);
-    EXPECT_TRUE(contains(o.out, "t.scenario:3: the content failed to load: content/scenes/Broken.json: /X: colour")) << o.out;
+    EXPECT_TRUE(contains(o.out, "t.scenario:3: the content failed to load: content/scenes/Broken.json:1: /X: colour")) << o.out;
     EXPECT_TRUE(contains(o.out, "0 passed, 0 failed\n")) << o.out;  // the check after the failed load never ran
 }
 

@@ -346,6 +346,103 @@ TEST_F(SettingsStoreTest, WhenNoFileCanBeCreatedTheStoreWorksInMemory) {
     EXPECT_EQ(readBytes(dir / "profile"), "a file where the folder should be");
 }
 
+// A good file is never moved aside for what the machine does around it: it is read where it can be,
+// saving reports why it fails, and the first save after the obstacle is gone writes the changes.
+TEST_F(SettingsStoreTest, AGoodFileIsKeptWhenTheMachineIsInTheWay) {
+    for (const char* obstacle : {"-wal", "-shm"}) {
+        SCOPED_TRACE(obstacle);
+        fs::remove_all(dir);
+        logLines.clear();
+        {
+            auto store = open();
+            store->setInt("coins", 500);
+            store->setString("SceneToLoad", "GamePlay");
+            ASSERT_TRUE(store->flush());
+        }
+        const fs::path blocked = fs::path(file.string() + obstacle);
+        fs::remove(blocked);
+        fs::create_directory(blocked);  // a folder where SQLite must make its file
+
+        auto store = open();
+        EXPECT_TRUE(asideFiles().empty());
+        EXPECT_EQ(store->getInt("coins"), 500) << "the values are read";
+        EXPECT_EQ(store->getString("SceneToLoad"), "GamePlay");
+        EXPECT_NE(store->saveProblem(), "");
+        ASSERT_EQ(logLines.size(), 1u);
+        EXPECT_NE(logLines[0].find("cannot be saved"), std::string::npos) << logLines[0];
+        store->setInt("coins", 510);
+        EXPECT_FALSE(store->flush());
+        EXPECT_FALSE(store->flush());
+
+        fs::remove(blocked);
+        EXPECT_TRUE(store->flush()) << "the next save tries the file again";
+        EXPECT_EQ(store->saveProblem(), "");
+        store.reset();
+        auto again = open();
+        EXPECT_EQ(again->getInt("coins"), 510);
+        EXPECT_EQ(again->getString("SceneToLoad"), "GamePlay");
+    }
+}
+
+// Permissions that keep a good file from being written, or read at all, leave it untouched: it is
+// read where it can be, and saving fails loudly. Run as an ordinary user (root ignores permissions).
+TEST_F(SettingsStoreTest, PermissionsInTheWayLeaveAGoodFileUntouched) {
+    struct Case {
+        const char* what;
+        fs::perms fileMode, folderMode;
+        bool readable;
+    };
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write, r = fs::perms::owner_read;
+    const fs::perms rwx = fs::perms::owner_all, rx = fs::perms::owner_read | fs::perms::owner_exec;
+    for (const Case c : {Case{"a read-only file", r, rwx, true}, Case{"a read-only folder", rw, rx, true},
+                         Case{"an unreadable file", fs::perms::none, rwx, false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        {
+            auto store = open();
+            store->setInt("coins", 500);
+            ASSERT_TRUE(store->flush());
+        }
+        const std::string before = readBytes(file);
+        fs::permissions(file, c.fileMode);
+        fs::permissions(file.parent_path(), c.folderMode);
+
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::close(report[0]);
+            std::string failed;
+            if (::geteuid() == 0) {
+                for (const fs::path& p : {dir, file.parent_path(), file})
+                    if (::chown(p.c_str(), 65534, 65534) != 0) failed += "chown ";
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) failed += "setuid ";
+            }
+            auto store = open();
+            if (store->getInt("coins") != (c.readable ? 500 : 0)) failed += "coins=" + std::to_string(store->getInt("coins")) + " ";
+            if (store->saveProblem().empty()) failed += "no save problem ";
+            store->setInt("coins", 510);
+            if (store->flush()) failed += "flush reported success ";
+            if (logLines.empty()) failed += "nothing logged ";
+            (void)!::write(report[1], failed.data(), failed.size());
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        std::string failed;
+        char buf[256];
+        for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) failed.append(buf, static_cast<size_t>(n));
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        fs::permissions(file.parent_path(), rwx);
+        fs::permissions(file, rw);
+        EXPECT_EQ(failed, "");
+        EXPECT_TRUE(asideFiles().empty());
+        EXPECT_TRUE(readBytes(file) == before) << "the file is left as it was";
+    }
+}
+
 TEST(SettingsStoreInMemory, HoldsValuesWithoutAFile) {
     auto store = bh::SettingsStore::inMemory();
     store->setString("b", "x");

@@ -99,12 +99,14 @@ TEST_F(DrivingTest, WorkAreaStopsTheTractorOpensItsPanelAndActsOnce) {
     EXPECT_TRUE(failed());
 }
 
+// Stones of one name are counted wherever they are (siblings may not share a name).
 TEST_F(DrivingTest, SecondStoneNamedStoneCompletesTwoSecondsLater) {
     level(R"J(
       {"name": "Target", "position": [0, 0, 0], "components": [{"type": "StoneFall"}, {"type": "BoxVolume", "size": [10, 1, 10]}]},
       {"name": "Stone", "position": [-2, 2, 0], "components": [{"type": "MeshRenderer"}, {"type": "MeshVolume"}, {"type": "RigidBody"}]},
       {"name": "Stone (1)", "position": [0, 2, 0], "components": [{"type": "MeshRenderer"}, {"type": "MeshVolume"}, {"type": "RigidBody"}]},
-      {"name": "Stone", "position": [2, 6, 0], "components": [{"type": "MeshRenderer"}, {"type": "MeshVolume"}, {"type": "RigidBody"}]})J");
+      {"name": "Ledge", "children": [
+        {"name": "Stone", "position": [2, 6, 0], "components": [{"type": "MeshRenderer"}, {"type": "MeshVolume"}, {"type": "RigidBody"}]}]})J");
     auto& target = comp<bh::StoneFall>("/Target");
     framesUntil([&] { return target.count == 1; }, 2);
     EXPECT_FALSE(eng().rootNamed("Stone")->getComponent<bh::MeshVolume>()->enabled());

@@ -122,12 +122,14 @@ void Analytics::checkDependencies(std::function<void(int status)> done) {
 void Analytics::setCollectionEnabled(bool on) { collection_ = on; }
 
 void Analytics::logEvent(const std::string& name, std::vector<AnalyticsParameter> parameters) {
-    events_.push_back(AnalyticsEvent{name, std::move(parameters)});
-    if (!collection_ || recordPath_.empty()) return;
+    AnalyticsEvent event{name, std::move(parameters)};
+    std::string line = collection_ && !recordPath_.empty() ? recordLine(engine_->frameCount(), event) : "";
+    events_.push(std::move(event));
+    if (line.empty()) return;
     std::string error;
     try {
         if (!writer_) writer_ = std::make_unique<RecordWriter>(recordPath_);
-        if (writer_->append(recordLine(engine_->frameCount(), events_.back()), error)) return;
+        if (writer_->append(std::move(line), error)) return;
     } catch (const std::exception& e) {
         error = e.what();
     }

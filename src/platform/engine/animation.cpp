@@ -1,5 +1,7 @@
 #include "platform/engine/animation.h"
 
+#include "platform/engine/json_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -19,27 +21,27 @@ std::string at(const std::string& where, size_t i) { return where + "[" + std::t
 // Times and values must be plain numbers: a NaN would spread through every pose it touches.
 float finiteNumber(const Json& j, const std::string& where) {
     if (!j.is_number() || !std::isfinite(j.get<double>()))
-        throw ContentError("expected a number, found " + j.dump(), where);
+        throw ContentError("expected a number, found " + shownValue(j), where);
     return j.get<float>();
 }
 
 // [[t, x, y, z], ...] with times from 0 to `length`, increasing.
 template <class Key, class Convert>
 std::vector<Key> readKeys(const Json& j, float length, const std::string& where, Convert convert) {
-    if (!j.is_array()) throw ContentError("expected a list of [time, x, y, z] keys, found " + j.dump(), where);
+    if (!j.is_array()) throw ContentError("expected a list of [time, x, y, z] keys, found " + shownValue(j), where);
     std::vector<Key> keys;
     for (size_t i = 0; i < j.size(); ++i) {
         const std::string here = at(where, i);
         const Json& k = j[i];
-        if (!k.is_array() || k.size() != 4) throw ContentError("expected [time, x, y, z], found " + k.dump(), here);
+        if (!k.is_array() || k.size() != 4) throw ContentError("expected [time, x, y, z], found " + shownValue(k), here);
         Key key;
         key.time = finiteNumber(k[0], here);
         if (key.time < 0 || key.time > length)
             throw ContentError("expected a time from 0 to the clip's length " + Json(length).dump() + ", found " +
-                                   k[0].dump(),
+                                   shownValue(k[0]),
                                here);
         if (!keys.empty() && key.time <= keys.back().time)
-            throw ContentError("expected times in increasing order, found " + k[0].dump() + " after " +
+            throw ContentError("expected times in increasing order, found " + shownValue(k[0]) + " after " +
                                    Json(keys.back().time).dump(),
                                here);
         key.value = convert(Vec3(finiteNumber(k[1], here), finiteNumber(k[2], here), finiteNumber(k[3], here)));
@@ -49,9 +51,11 @@ std::vector<Key> readKeys(const Json& j, float length, const std::string& where,
 }
 
 void onlyKeys(const Json& j, std::initializer_list<const char*> allowed, const std::string& where) {
-    for (auto& [k, v] : j.items())
+    for (auto& item : j.items()) {
+        const std::string& k = item.key();
         if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }))
-            throw ContentError("unknown key \"" + k + "\"", where);
+            throw ContentError("unknown key \"" + clipText(k) + "\"", where);
+    }
 }
 
 // Index of the first key after `time`.
@@ -79,22 +83,22 @@ SceneObject* below(SceneObject& root, const std::string& path) {
 }  // namespace
 
 std::shared_ptr<AnimationClip> AnimationClip::parse(const Json& j) {
-    if (!j.is_object()) throw ContentError("expected {\"length\", \"tracks\"}, found " + j.dump());
+    if (!j.is_object()) throw ContentError("expected {\"length\", \"tracks\"}, found " + shownValue(j));
     onlyKeys(j, {"length", "tracks"}, "");
     auto clip = std::make_shared<AnimationClip>();
     if (!j.contains("length")) throw ContentError("a clip needs a \"length\" in seconds");
     clip->length = finiteNumber(j["length"], "length");
-    if (clip->length <= 0) throw ContentError("expected a length above 0 seconds, found " + j["length"].dump(), "length");
+    if (clip->length <= 0) throw ContentError("expected a length above 0 seconds, found " + shownValue(j["length"]), "length");
     const Json tracks = j.value("tracks", Json::array());
-    if (!tracks.is_array()) throw ContentError("expected a list, found " + tracks.dump(), "tracks");
+    if (!tracks.is_array()) throw ContentError("expected a list, found " + shownValue(tracks), "tracks");
     for (size_t i = 0; i < tracks.size(); ++i) {
         const std::string where = at("tracks", i);
         const Json& t = tracks[i];
-        if (!t.is_object()) throw ContentError("expected {\"path\", \"position\", \"rotation\", \"scale\"}, found " + t.dump(), where);
+        if (!t.is_object()) throw ContentError("expected {\"path\", \"position\", \"rotation\", \"scale\"}, found " + shownValue(t), where);
         onlyKeys(t, {"path", "position", "rotation", "scale"}, where);
         Track track;
         if (t.contains("path")) {
-            if (!t["path"].is_string()) throw ContentError("expected a path string, found " + t["path"].dump(), at(where, "path"));
+            if (!t["path"].is_string()) throw ContentError("expected a path string, found " + shownValue(t["path"]), at(where, "path"));
             track.path = t["path"].get<std::string>();
         }
         for (auto& other : clip->tracks)
@@ -111,16 +115,9 @@ std::shared_ptr<AnimationClip> AnimationClip::parse(const Json& j) {
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::load(const std::filesystem::path& file, const std::string& path) {
+    const JsonDocument doc = readContentJson(file, "content/" + path);  // its errors name the file and line
     try {
-        std::ifstream in(file);
-        if (!in) throw ContentError("cannot be read");
-        Json j;
-        try {
-            j = Json::parse(in, nullptr, true, /*ignore_comments=*/true);
-        } catch (const Json::parse_error& e) {
-            throw ContentError(std::string("not valid JSON: ") + e.what());
-        }
-        return parse(j);
+        return parse(doc.value);
     } catch (ContentError& e) {
         e.where = e.where.empty() ? path : path + ": " + e.where;
         throw;
@@ -244,7 +241,8 @@ void registerAnimationTypes(Registry& r) {
             try {
                 AnimationClip::load(f, "animations/" + f.filename().string());
             } catch (const ContentError& e) {
-                errors.push_back("content/" + e.message());  // named as the other content files are
+                // Named as the other content files are; a parse error names its file already.
+                errors.push_back(e.where.empty() ? e.message() : "content/" + e.message());
             }
         }
         return errors;

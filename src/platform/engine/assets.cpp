@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/engine/animation.h"
+#include "platform/engine/json_text.h"
 
 namespace bh {
 
@@ -53,9 +54,9 @@ std::shared_ptr<Asset> Assets::load(const std::string& kind, const std::string& 
         asset = std::make_shared<AudioClip>();
     } else if (kind == Material::kKind) {
         auto m = std::make_shared<Material>();
-        std::ifstream in(file);
-        Json j = Json::parse(in, nullptr, false, true);
-        if (j.is_discarded() || !j.is_object()) throw ContentError("material \"" + path + "\" is not a JSON object");
+        const JsonDocument doc = readContentJson(file, "content/" + path);  // errors name the file and line
+        const Json& j = doc.value;
+        if (!j.is_object()) throw ContentError("material \"" + path + "\" is not a JSON object");
         AssetContext ctx(*this);
         for (auto& [k, v] : j.items()) {
             try {

@@ -142,7 +142,7 @@ struct Codec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> 
             v.reset();
             return;
         }
-        if (!j.is_string()) throw ContentError("expected a content path or null, found " + j.dump());
+        if (!j.is_string()) throw ContentError("expected a content path or null, found " + shownValue(j));
         v = std::static_pointer_cast<A>(ctx.loadAsset(A::kKind, j.get<std::string>()));
     }
     static Json write(const std::shared_ptr<A>& v) { return v ? Json(v->path()) : Json(nullptr); }

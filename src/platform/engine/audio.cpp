@@ -28,8 +28,9 @@ void AudioSource::onStart() {
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip);
-    t.field("volume", &AudioSource::volume);
-    t.field("pitch", &AudioSource::pitch);
+    t.allowMany();
+    t.field("volume", &AudioSource::volume).range(0, 1);
+    t.field("pitch", &AudioSource::pitch).range(-3, 3);
     t.field("loop", &AudioSource::loop);
     t.field("playOnStart", &AudioSource::playOnStart);
     t.op("Play", &AudioSource::play);

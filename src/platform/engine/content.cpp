@@ -5,22 +5,14 @@
 #include <fstream>
 #include <set>
 
+#include "platform/engine/json_text.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/world.h"
 #include "platform/touch_input/bindings.h"
 
 namespace bh {
 
 namespace {
-
-Json readJsonFile(const std::filesystem::path& file, const std::string& shown) {
-    std::ifstream in(file);
-    if (!in) throw ContentError("cannot read the file", shown);
-    try {
-        return Json::parse(in, nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        throw ContentError(std::string("not valid JSON: ") + e.what(), shown);
-    }
-}
 
 std::vector<std::string> splitPath(const std::string& path) {
     std::vector<std::string> steps;
@@ -98,18 +90,34 @@ struct Content::Loader : ReadContext {
         Component* component;
         const TypeInfo* type;
         Json values;
+        const Json* source;  // the values as they stand in the file (for their lines)
     };
     std::vector<Pending> pending;
+    const JsonDocument* doc = nullptr;
+    std::unordered_map<const SceneObject*, int> objectLines;  // line of each object built from the file
 
     static constexpr int kMaxDepth = 200;
     int depth = 0;
 
-    Loader(Content& c, std::string f) : content(c), file(std::move(f)) {}
+    Loader(Content& c, std::string f, const JsonDocument& d) : content(c), file(std::move(f)), doc(&d) {}
 
-    [[noreturn]] void fail(const SceneObject* o, const std::string& where, const std::string& what) {
-        std::string msg = file + ": " + (o ? o->path() : std::string("/"));
-        if (!where.empty()) msg += ": " + where;
-        throw ContentError(msg + ": " + what);
+    int lineOf(const Json* node) const { return node ? doc->lineOf(node) : 0; }
+
+    // "FILE:LINE: /Object/Path: where: what". The line is that of `node` when given, else that of
+    // the object. Every part is cut short, so that no value of the file is echoed at length.
+    [[noreturn]] void fail(const SceneObject* o, const std::string& where, const std::string& what,
+                           const Json* node = nullptr) {
+        int line = lineOf(node);
+        for (const SceneObject* up = o; up && line == 0; up = up->parent())
+            if (auto it = objectLines.find(up); it != objectLines.end()) line = it->second;
+        std::string msg = file + (line ? ":" + std::to_string(line) : std::string()) + ": " +
+                          (o ? clipText(o->path()) : std::string("/"));
+        if (!where.empty()) msg += ": " + clipText(where);
+        throw ContentError(msg + ": " + (what.size() > 3 * kMaxShownChars ? clipText(what) : what));
+    }
+    [[noreturn]] void failAt(const Json& node, const std::string& where, const std::string& what) {
+        const int line = lineOf(&node);
+        throw ContentError(file + (line ? ":" + std::to_string(line) : std::string()) + ": " + clipText(where) + ": " + what);
     }
 
     SceneObject* resolveObject(const std::string& path) override {
@@ -128,7 +136,7 @@ struct Content::Loader : ReadContext {
             o = current;
             for (auto& s : steps) o = step(o, s);
         }
-        if (!o) throw ContentError("reference \"" + path + "\" names no object");
+        if (!o) throw ContentError("reference \"" + clipText(path) + "\" names no object");
         return o;
     }
 
@@ -136,7 +144,7 @@ struct Content::Loader : ReadContext {
         try {
             return &content.prefab(name);
         } catch (const ContentError& e) {
-            throw ContentError("prefab \"" + name + "\": " + e.message());  // keeps the field path clean
+            throw ContentError("prefab \"" + clipText(name) + "\": " + e.message());  // keeps the field path clean
         }
     }
 
@@ -159,6 +167,8 @@ struct Content::Loader : ReadContext {
     }
 
     void applyKey(SceneObject& o, const std::string& k, const Json& v, const std::set<std::string>& extra) {
+        // Transforms beyond these put objects where nothing can be drawn or simulated.
+        static constexpr double kMaxPosition = 1e6, kMaxScale = 1e4;
         try {
             if (k == "name") {
                 if (!v.is_string() || v.get<std::string>().empty()) throw ContentError("expected a non-empty name");
@@ -172,16 +182,18 @@ struct Content::Loader : ReadContext {
                 if (!v.is_boolean()) throw ContentError("expected true or false");
                 o.active_ = v.get<bool>();
             } else if (k == "position") {
+                checkRange(v, -kMaxPosition, kMaxPosition);
                 o.transform_.setLocalPosition(vec3(v, *this));
             } else if (k == "rotation") {
                 o.transform_.setLocalEuler(vec3(v, *this));
             } else if (k == "scale") {
+                checkRange(v, -kMaxScale, kMaxScale);
                 o.transform_.setLocalScale(vec3(v, *this));
             } else if (!extra.count(k)) {
                 throw ContentError("unknown key");
             }
         } catch (const ContentError& e) {
-            fail(&o, k, e.message());
+            fail(&o, k, e.message(), &v);
         }
     }
 
@@ -194,7 +206,10 @@ struct Content::Loader : ReadContext {
                 fail(&o, where, "a component needs a \"type\"");
             const std::string typeName = c["type"].get<std::string>();
             const TypeInfo* t = Registry::get().find(typeName);
-            if (!t || t->kind != TypeInfo::ComponentType) fail(&o, where, "unknown component type \"" + typeName + "\"");
+            if (!t || t->kind != TypeInfo::ComponentType)
+                fail(&o, where, "unknown component type \"" + clipText(typeName) + "\"", &c);
+            if (!t->allowsMany && o.getComponent(*t))
+                fail(&o, where, "a second " + typeName + ": an object holds one at most", &c);
             auto comp = Registry::get().create(typeName);
             Component* raw = comp.get();
             raw->object_ = &o;
@@ -206,7 +221,7 @@ struct Content::Loader : ReadContext {
             Json values = c;
             values.erase("type");
             values.erase("enabled");
-            pending.push_back({&o, raw, t, std::move(values)});
+            pending.push_back({&o, raw, t, std::move(values), &c});
         }
     }
 
@@ -224,6 +239,7 @@ struct Content::Loader : ReadContext {
             }
             o = cloneHierarchy(*tmpl);
             SceneObject* raw = o.get();
+            objectLines[raw] = lineOf(&node);
             if (parent) parent->attachChild(std::move(o));
             applyCommon(*raw, node, {"prefab", "components", "children", "overrides"});
             if (node.contains("overrides")) applyOverrides(*raw, node["overrides"]);
@@ -233,6 +249,7 @@ struct Content::Loader : ReadContext {
         }
         o = std::make_unique<SceneObject>("");
         SceneObject* raw = o.get();
+        objectLines[raw] = lineOf(&node);
         if (parent) parent->attachChild(std::move(o));
         if (!node.contains("name")) throw ContentError(file + ": " + where + ": an object needs a \"name\"");
         applyCommon(*raw, node, {"components", "children"});
@@ -248,6 +265,17 @@ struct Content::Loader : ReadContext {
         for (size_t i = 0; i < list.size(); ++i)
             build(list[i], &o, o.path() + "/children[" + std::to_string(i) + "]");
         --depth;
+        checkSiblingNames(&o, o.children_);
+    }
+
+    // Paths name children by name, so two siblings of one name would make the second unreachable.
+    template <class List>
+    void checkSiblingNames(const SceneObject* parent, const List& siblings) {
+        std::set<std::string> names;
+        for (auto& child : siblings)
+            if (!names.insert(child->name()).second)
+                fail(&*child, "name", "a sibling has the same name: paths could not tell them apart");
+        (void)parent;
     }
 
     void applyOverrides(SceneObject& root, const Json& list) {
@@ -283,7 +311,7 @@ struct Content::Loader : ReadContext {
                         c->enabled_ = v["enabled"].get<bool>();
                         v.erase("enabled");
                     }
-                    pending.push_back({target, c, t, std::move(v)});
+                    pending.push_back({target, c, t, std::move(v), &values});
                 }
             }
         }
@@ -293,14 +321,18 @@ struct Content::Loader : ReadContext {
         for (auto& p : pending) {
             current = p.object;
             for (auto& [key, value] : p.values.items()) {
+                const Json* node = nullptr;
+                if (p.source && p.source->is_object())
+                    if (auto it = p.source->find(key); it != p.source->end()) node = &*it;
                 const FieldInfo* f = p.type->field(key);
-                if (!f) fail(p.object, p.type->name + "." + key, "unknown field of " + p.type->name);
+                if (!f) fail(p.object, p.type->name + "." + key, "unknown field of " + p.type->name, node);
                 try {
+                    f->check(value);
                     f->read(f->owner->instanceOf(p.component), value, *this);
                 } catch (const ContentError& e) {
                     std::string where = p.type->name + "." + key;
                     if (!e.where.empty()) where += (e.where[0] == '[' ? "" : ".") + e.where;
-                    fail(p.object, where, e.what());
+                    fail(p.object, where, e.what(), node);
                 }
             }
         }
@@ -314,11 +346,12 @@ Content::~Content() = default;
 const std::vector<std::string>& Content::buildList() {
     if (buildLoaded_) return build_;
     const std::string shown = "content/build.json";
-    Json j = readJsonFile(root_ / "build.json", shown);
+    const JsonDocument doc = readContentJson(root_ / "build.json", shown);
+    const Json& j = doc.value;
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
         throw ContentError("expected {\"scenes\": [\"Splash\", ...]}", shown);
     for (auto& [k, v] : j.items())
-        if (k != "scenes" && k != "applicationId") throw ContentError("unknown key \"" + k + "\"", shown);
+        if (k != "scenes" && k != "applicationId") throw ContentError("unknown key \"" + clipText(k) + "\"", shown);
     std::string appId;
     if (j.contains("applicationId")) {
         // Store addresses carry it unchanged, so it may hold only identifier characters.
@@ -353,17 +386,20 @@ bool Content::hasScene(const std::string& name) {
 std::vector<std::unique_ptr<SceneObject>> Content::buildScene(const std::string& name) {
     const std::string rel = "scenes/" + name + ".json";
     const std::string shown = "content/" + rel;
-    Json j = readJsonFile(root_ / rel, shown);
+    const JsonDocument doc = readContentJson(root_ / rel, shown);
+    const Json& j = doc.value;
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
         throw ContentError("expected {\"objects\": [...]}", shown);
     for (auto& [k, v] : j.items())
-        if (k != "objects") throw ContentError("unknown key \"" + k + "\"", shown);
-    Loader l(*this, shown);
+        if (k != "objects") throw ContentError("unknown key \"" + clipText(k) + "\"", shown);
+    Loader l(*this, shown, doc);
     std::vector<std::unique_ptr<SceneObject>> roots;
-    for (size_t i = 0; i < j["objects"].size(); ++i) {
-        roots.push_back(l.build(j["objects"][i], nullptr, "objects[" + std::to_string(i) + "]"));
+    const Json& objects = j["objects"];
+    for (size_t i = 0; i < objects.size(); ++i) {
+        roots.push_back(l.build(objects[i], nullptr, "objects[" + std::to_string(i) + "]"));
         l.roots.push_back(roots.back().get());
     }
+    l.checkSiblingNames(nullptr, roots);
     l.applyPending();
     return roots;
 }
@@ -371,19 +407,20 @@ std::vector<std::unique_ptr<SceneObject>> Content::buildScene(const std::string&
 SceneObject& Content::prefab(const std::string& name) {
     if (auto it = prefabs_.find(name); it != prefabs_.end()) return *it->second;
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
-        throw ContentError("\"" + name + "\" is not a prefab name");
+        throw ContentError("\"" + clipText(name) + "\" is not a prefab name");
     if (std::find(loadingPrefabs_.begin(), loadingPrefabs_.end(), name) != loadingPrefabs_.end())
-        throw ContentError("prefab \"" + name + "\" contains itself");
+        throw ContentError("prefab \"" + clipText(name) + "\" contains itself");
     if (loadingPrefabs_.size() >= 32) throw ContentError("prefabs nested more than 32 deep, at \"" + name + "\"");
     const std::string rel = "prefabs/" + name + ".json";
     const std::string shown = "content/" + rel;
-    Json j = readJsonFile(root_ / rel, shown);
+    const JsonDocument doc = readContentJson(root_ / rel, shown);
+    const Json& j = doc.value;
     loadingPrefabs_.push_back(name);
     struct Pop {
         std::vector<std::string>& v;
         ~Pop() { v.pop_back(); }
     } pop{loadingPrefabs_};
-    Loader l(*this, shown);
+    Loader l(*this, shown, doc);
     auto root = l.build(j, nullptr, "/");
     l.roots.push_back(root.get());
     l.applyPending();
@@ -412,6 +449,8 @@ std::vector<std::string> Content::checkAll() {
         if (build_.empty()) errors.push_back("content/build.json: the build list names no scene");
     } catch (const ContentError& e) {
         errors.push_back(e.message());
+    } catch (const std::exception& e) {
+        errors.push_back("content/build.json: " + clipText(e.what()));
     }
     auto jsonFiles = [](const std::filesystem::path& dir) {
         std::vector<std::string> stems;
@@ -421,28 +460,25 @@ std::vector<std::string> Content::checkAll() {
         std::sort(stems.begin(), stems.end());
         return stems;
     };
-    for (auto& p : jsonFiles(root_ / "prefabs")) {
+    // Each file is checked on its own: an error of any kind in one is reported and the next follows.
+    auto checkFile = [&errors](const std::string& shown, const std::function<void()>& load) {
         try {
-            prefab(p);
+            load();
         } catch (const ContentError& e) {
             errors.push_back(e.message());
+        } catch (const std::exception& e) {
+            errors.push_back(shown + ": " + clipText(e.what()));
         }
-    }
-    for (auto& s : jsonFiles(root_ / "scenes")) {
-        try {
-            buildScene(s);
-        } catch (const ContentError& e) {
-            errors.push_back(e.message());
-        }
-    }
-    if (std::string e = checkContentBindings(root_); !e.empty()) errors.push_back(e);
-    for (auto& check : gameChecks()) {
-        try {
+    };
+    for (auto& p : jsonFiles(root_ / "prefabs")) checkFile("content/prefabs/" + p + ".json", [&] { prefab(p); });
+    for (auto& s : jsonFiles(root_ / "scenes")) checkFile("content/scenes/" + s + ".json", [&] { buildScene(s); });
+    checkFile("content/bindings/default.json", [&] {
+        if (std::string e = checkContentBindings(root_); !e.empty()) errors.push_back(e);
+    });
+    for (auto& check : gameChecks())
+        checkFile("content", [&] {
             for (auto& e : check(*this)) errors.push_back(std::move(e));
-        } catch (const ContentError& e) {
-            errors.push_back(e.message());
-        }
-    }
+        });
     return errors;
 }
 

@@ -27,8 +27,15 @@
 // Button bindings: {"target": "/Canvas", "type": "MainMenuUI", "op": "Play", "arg": 1}; without
 // "target" a static operation of "type".
 //
-// Every error names the file, the object path and the field; unknown types, unknown fields, wrong
-// value types and references that resolve to nothing are errors.
+// Every error names the file and line, the object path and the field, and shows at most 80
+// characters of the offending value. Errors: unknown types, unknown fields, wrong value types,
+// references that resolve to nothing, lists and objects nested more than 64 deep, a key given twice
+// in one object, numbers too large for their field, a value outside the range its field declares
+// (TypeBuilder::range: sizes, scales, speeds, volumes, font sizes), a link field that is not an
+// absolute http(s) address (TypeBuilder::link), a second component of a type that allows one per
+// object (all but those that TypeBuilder::allowMany marks, such as volumes and audio sources), and
+// two siblings of one name (paths could not tell them apart). Object positions lie within +-1e6,
+// scales within +-1e4.
 #pragma once
 
 #include <filesystem>

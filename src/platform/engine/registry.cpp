@@ -1,14 +1,22 @@
 #include "platform/engine/registry.h"
 
+#include "platform/engine/world.h"
+
+#include <iomanip>
+#include <sstream>
+
 namespace bh {
 
 namespace {
 template <size_t N>
 void readFloats(float (&out)[N], const Json& j, const char* what) {
-    if (!j.is_array() || j.size() != N) throw ContentError(std::string("expected ") + what + ", found " + j.dump());
+    if (!j.is_array() || j.size() != N) throw ContentError(std::string("expected ") + what + ", found " + shownValue(j));
     for (size_t i = 0; i < N; ++i) {
-        if (!j[i].is_number()) throw ContentError(std::string("expected ") + what + ", found " + j.dump());
-        out[i] = j[i].get<float>();
+        if (!j[i].is_number()) throw ContentError(std::string("expected ") + what + ", found " + shownValue(j));
+        const double d = j[i].get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+            throw ContentError("number " + shownValue(j[i]) + " out of range");
+        out[i] = static_cast<float>(d);
     }
 }
 }  // namespace
@@ -35,6 +43,45 @@ void Codec<Color>::read(Color& v, const Json& j, ReadContext&) {
     float f[4];
     readFloats(f, j, "[r, g, b] or [r, g, b, a]");
     v = Color{f[0], f[1], f[2], f[3]};
+}
+
+namespace {
+// Numbers nested deeper than this in one field value are not looked at (content files are limited to
+// 64 levels in all).
+constexpr int kMaxRangeDepth = 64;
+
+std::string shortNumber(double d) {
+    std::ostringstream out;
+    out << std::setprecision(9) << d;
+    return out.str();
+}
+
+void checkRangeAt(const Json& value, double min, double max, int depth) {
+    if (value.is_number()) {
+        const double d = value.get<double>();
+        if (!(d >= min && d <= max))
+            throw ContentError("expected a number from " + shortNumber(min) + " to " + shortNumber(max) + ", found " +
+                               shortNumber(d));
+    } else if (value.is_array() && depth < kMaxRangeDepth) {
+        for (size_t i = 0; i < value.size(); ++i) {
+            try {
+                checkRangeAt(value[i], min, max, depth + 1);
+            } catch (ContentError& e) {
+                if (value.size() > 4) e.where = "[" + std::to_string(i) + "]";  // vectors are named whole
+                throw;
+            }
+        }
+    }
+}
+}  // namespace
+
+void checkRange(const Json& value, double min, double max) { checkRangeAt(value, min, max, 0); }
+
+void FieldInfo::check(const Json& value) const {
+    if (hasRange) checkRange(value, min, max);
+    if (isLink && value.is_string() && !value.get_ref<const std::string&>().empty() &&
+        !isWebAddress(value.get<std::string>()))
+        throw ContentError("expected an absolute http or https address with a host, found " + shownValue(value));
 }
 
 std::string registeredName(std::type_index t) {

@@ -14,8 +14,10 @@
 // registry; nothing keeps a second list.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -44,6 +46,14 @@ struct ContentError : std::runtime_error {
     /// "where: what", or just "what" when there is no where.
     std::string message() const { return where.empty() ? what() : where + ": " + what(); }
 };
+
+/// Most characters of an offending value or name that an error message shows.
+inline constexpr size_t kMaxShownChars = 80;
+/// `text` cut to at most kMaxShownChars characters (never inside a UTF-8 sequence), with "..."
+/// when cut.
+std::string clipText(const std::string& text);
+/// A value as JSON text for a message, at most kMaxShownChars characters (platform/engine/json_text.cpp).
+std::string shownValue(const Json& value);
 
 struct RemapTable;
 class Asset;
@@ -75,6 +85,10 @@ struct OpArg {
 
 struct TypeInfo;
 
+/// Throws ContentError when a number in `value` (itself, or inside its lists) lies outside
+/// [min, max].
+void checkRange(const Json& value, double min, double max);
+
 struct FieldInfo {
     std::string name;
     std::string typeName;  // for messages: "int", "float", "string", "list of object", ...
@@ -89,6 +103,13 @@ struct FieldInfo {
     // Reference fields only: the object the field refers to (element `index` of a list; -1 for a
     // single reference), or nullptr when unset, destroyed or out of range.
     std::function<SceneObject*(const void* self, int index)> target;
+    // Set by TypeBuilder::range: every number of the value (each of a vector or list) lies in it.
+    bool hasRange = false;
+    double min = 0, max = 0;
+    // Set by TypeBuilder::link: the value is an address for the system browser, or empty.
+    bool isLink = false;
+    /// Throws ContentError when a value from content breaks the range or link rule of the field.
+    void check(const Json& value) const;
 };
 
 /// The object a reference value refers to (for components, their object).
@@ -133,6 +154,8 @@ struct TypeInfo {
     std::vector<OpInfo> ops;
     std::vector<FieldInfo> staticFields;
     std::vector<OpInfo> staticOps;
+    /// Components only: whether one object may hold more than one (TypeBuilder::allowMany).
+    bool allowsMany = false;
 
     // Components only.
     std::function<std::unique_ptr<Component>()> create;
@@ -172,7 +195,7 @@ struct Codec<bool> {
     static constexpr ValueKind kind = ValueKind::Bool;
     static std::string typeName() { return "bool"; }
     static void read(bool& v, const Json& j, ReadContext&) {
-        if (!j.is_boolean()) throw ContentError("expected true or false, found " + j.dump());
+        if (!j.is_boolean()) throw ContentError("expected true or false, found " + shownValue(j));
         v = j.get<bool>();
     }
     static Json write(const bool& v) { return v; }
@@ -186,7 +209,7 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         if (j.is_number_unsigned()) {
             const auto x = j.get<uint64_t>();
             if (x > static_cast<uint64_t>(std::numeric_limits<T>::max()))
-                throw ContentError("integer " + j.dump() + " out of range");
+                throw ContentError("integer " + shownValue(j) + " out of range");
             v = static_cast<T>(x);
             return;
         }
@@ -194,11 +217,11 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
             auto x = j.get<int64_t>();
             if (x < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
                 (x > 0 && static_cast<uint64_t>(x) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
-                throw ContentError("integer " + j.dump() + " out of range");
+                throw ContentError("integer " + shownValue(j) + " out of range");
             v = static_cast<T>(x);
             return;
         }
-        throw ContentError("expected an integer, found " + j.dump());
+        throw ContentError("expected an integer, found " + shownValue(j));
     }
     static Json write(const T& v) { return v; }
 };
@@ -208,8 +231,11 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr ValueKind kind = ValueKind::Float;
     static std::string typeName() { return "float"; }
     static void read(T& v, const Json& j, ReadContext&) {
-        if (!j.is_number()) throw ContentError("expected a number, found " + j.dump());
-        v = j.get<T>();
+        if (!j.is_number()) throw ContentError("expected a number, found " + shownValue(j));
+        const double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+            throw ContentError("number " + shownValue(j) + " out of range");
+        v = static_cast<T>(d);
     }
     static Json write(const T& v) { return v; }
 };
@@ -219,7 +245,7 @@ struct Codec<std::string> {
     static constexpr ValueKind kind = ValueKind::String;
     static std::string typeName() { return "string"; }
     static void read(std::string& v, const Json& j, ReadContext&) {
-        if (!j.is_string()) throw ContentError("expected a string, found " + j.dump());
+        if (!j.is_string()) throw ContentError("expected a string, found " + shownValue(j));
         v = j.get<std::string>();
     }
     static Json write(const std::string& v) { return v; }
@@ -263,13 +289,13 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
                 }
             std::string known;
             for (auto& [n, x] : names) known += (known.empty() ? "" : ", ") + n;
-            throw ContentError("unknown value " + j.dump() + " (one of: " + known + ")");
+            throw ContentError("unknown value " + shownValue(j) + " (one of: " + known + ")");
         }
         if (j.is_number_integer()) {
             v = static_cast<E>(j.get<int>());  // any number is kept, as an enum field may hold it
             return;
         }
-        throw ContentError("expected a name or a number, found " + j.dump());
+        throw ContentError("expected a name or a number, found " + shownValue(j));
     }
     static Json write(const E& v) {
         for (auto& [n, x] : EnumNames<E>::names)
@@ -296,7 +322,7 @@ struct Codec<Ref<T>> {
             v.reset();
             return;
         }
-        if (!j.is_string()) throw ContentError("expected a path string or null, found " + j.dump());
+        if (!j.is_string()) throw ContentError("expected a path string or null, found " + shownValue(j));
         const std::string path = j.get<std::string>();
         SceneObject* o = nullptr;
         if (path.rfind("prefab:", 0) == 0) o = ctx.resolvePrefab(path.substr(7));
@@ -331,7 +357,7 @@ struct Codec<std::vector<T>> {
     static constexpr ValueKind kind = ValueKind::List;
     static std::string typeName() { return "list of " + Codec<T>::typeName(); }
     static void read(std::vector<T>& v, const Json& j, ReadContext& ctx) {
-        if (!j.is_array()) throw ContentError("expected a list, found " + j.dump());
+        if (!j.is_array()) throw ContentError("expected a list, found " + shownValue(j));
         std::vector<T> out(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             try {
@@ -443,6 +469,7 @@ public:
                 return RefTarget<F>::get(static_cast<const T*>(self)->*member, index);
             };
         info_.fields.push_back(std::move(f));
+        lastStatic_ = false;
         return *this;
     }
 
@@ -463,6 +490,7 @@ public:
                 return RefTarget<F>::get(getter(*static_cast<const T*>(self)), index);
             };
         info_.fields.push_back(std::move(f));
+        lastStatic_ = false;
         return *this;
     }
 
@@ -476,6 +504,7 @@ public:
         if constexpr (RefTarget<F>::value)
             f.target = [var](const void*, int index) { return RefTarget<F>::get(*var, index); };
         info_.staticFields.push_back(std::move(f));
+        lastStatic_ = true;
         return *this;
     }
 
@@ -509,6 +538,28 @@ public:
         return addStaticOp(name, OpArg::Text, [fn](void*, const OpArg& a) { fn(a.s); });
     }
 
+    /// The field (or static field) declared last takes only numbers from `min` to `max`, each
+    /// element of a vector or list too; the content check refuses others:
+    ///     t.field("fontSize", &Text::fontSize).range(1, 400);
+    TypeBuilder& range(double min, double max) {
+        FieldInfo& f = last();
+        f.hasRange = true;
+        f.min = min;
+        f.max = max;
+        return *this;
+    }
+    /// The field declared last holds an address for the system browser: only absolute http(s)
+    /// addresses with a host, or the empty text, are accepted.
+    TypeBuilder& link() {
+        last().isLink = true;
+        return *this;
+    }
+    /// Objects may hold more than one component of this type.
+    TypeBuilder& allowMany() {
+        info_.allowsMany = true;
+        return *this;
+    }
+
     /// Static state to put back when a new launch starts (a new Engine in the same process).
     TypeBuilder& onNewRun(std::function<void()> fn) {
         info_.resetStatics.push_back(std::move(fn));
@@ -516,6 +567,11 @@ public:
     }
 
 private:
+    FieldInfo& last() {
+        if (lastStatic_ ? info_.staticFields.empty() : info_.fields.empty())
+            throw std::logic_error(info_.name + ": range() or link() before any field");
+        return lastStatic_ ? info_.staticFields.back() : info_.fields.back();
+    }
     template <class F>
     FieldInfo makeField(const std::string& name) {
         FieldInfo f;
@@ -534,6 +590,7 @@ private:
         return *this;
     }
     TypeInfo& info_;
+    bool lastStatic_ = false;
 };
 
 // ---- Registry templates ----
@@ -579,7 +636,7 @@ template <class T>
 void RecordCodec<T>::read(T& v, const Json& j, ReadContext& ctx) {
     const TypeInfo* info = Registry::get().of<T>();
     if (!info) throw ContentError("record type not registered");
-    if (!j.is_object()) throw ContentError("expected an object of " + info->name + " fields, found " + j.dump());
+    if (!j.is_object()) throw ContentError("expected an object of " + info->name + " fields, found " + shownValue(j));
     for (auto& [key, value] : j.items()) {
         const FieldInfo* f = info->field(key);
         if (!f) throw ContentError("unknown field of " + info->name, key);

@@ -6,9 +6,9 @@ namespace bh {
 
 void Camera::describe(TypeBuilder<Camera>& t) {
     t.field("depth", &Camera::depth);
-    t.field("fieldOfView", &Camera::fieldOfView);
-    t.field("nearClip", &Camera::nearClip);
-    t.field("farClip", &Camera::farClip);
+    t.field("fieldOfView", &Camera::fieldOfView).range(1, 179);
+    t.field("nearClip", &Camera::nearClip).range(0, 1e6);
+    t.field("farClip", &Camera::farClip).range(0, 1e7);
     t.field("clearSky", &Camera::clearSky);
 }
 
@@ -23,7 +23,7 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
 
 void DirectionalLight::describe(TypeBuilder<DirectionalLight>& t) {
     t.field("color", &DirectionalLight::color);
-    t.field("intensity", &DirectionalLight::intensity);
+    t.field("intensity", &DirectionalLight::intensity).range(0, 100);
     t.field("shadows", &DirectionalLight::shadows);
 }
 
@@ -32,8 +32,8 @@ void SceneLook::describe(TypeBuilder<SceneLook>& t) {
     t.field("ambientColor", &SceneLook::ambientColor);
     t.field("fog", &SceneLook::fog);
     t.field("fogColor", &SceneLook::fogColor);
-    t.field("fogStart", &SceneLook::fogStart);
-    t.field("fogEnd", &SceneLook::fogEnd);
+    t.field("fogStart", &SceneLook::fogStart).range(0, 1e7);
+    t.field("fogEnd", &SceneLook::fogEnd).range(0, 1e7);
 }
 
 void registerRenderTypes(Registry& r) {

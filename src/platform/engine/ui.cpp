@@ -16,19 +16,19 @@ void Canvas::describe(TypeBuilder<Canvas>& t) {
 }
 
 void CanvasGroup::describe(TypeBuilder<CanvasGroup>& t) {
-    t.field("alpha", &CanvasGroup::alpha);
+    t.field("alpha", &CanvasGroup::alpha).range(0, 1);
     t.field("interactable", &CanvasGroup::interactable);
     t.field("blocksInput", &CanvasGroup::blocksInput);
 }
 
 void UiPlacement::describe(TypeBuilder<UiPlacement>& t) {
-    t.field("maxWidth", &UiPlacement::maxWidth);
-    t.field("maxHeight", &UiPlacement::maxHeight);
+    t.field("maxWidth", &UiPlacement::maxWidth).range(0, 1e5);
+    t.field("maxHeight", &UiPlacement::maxHeight).range(0, 1e5);
     t.field("anchorMin", &UiPlacement::anchorMin);
     t.field("anchorMax", &UiPlacement::anchorMax);
     t.field("pivot", &UiPlacement::pivot);
     t.field("anchoredPosition", &UiPlacement::anchoredPosition);
-    t.field("size", &UiPlacement::size);
+    t.field("size", &UiPlacement::size).range(-1e5, 1e5);
 }
 
 const UiPlacement* UiRect::placementFor(float width, float height) const {
@@ -42,7 +42,7 @@ void UiRect::describe(TypeBuilder<UiRect>& t) {
     t.field("anchorMax", &UiRect::anchorMax);
     t.field("pivot", &UiRect::pivot);
     t.field("anchoredPosition", &UiRect::anchoredPosition);
-    t.field("size", &UiRect::size);
+    t.field("size", &UiRect::size).range(-1e5, 1e5);
     t.field("placements", &UiRect::placements);
 }
 
@@ -52,12 +52,12 @@ void Image::describe(TypeBuilder<Image>& t) {
     t.field("material", &Image::material);
     t.field("icon", &Image::icon);
     t.field("imageType", &Image::imageType);
-    t.field("fillAmount", &Image::fillAmount);
+    t.field("fillAmount", &Image::fillAmount).range(0, 1);
 }
 
 void Text::describe(TypeBuilder<Text>& t) {
     t.field("text", &Text::text);
-    t.field("fontSize", &Text::fontSize);
+    t.field("fontSize", &Text::fontSize).range(1, 500);
     t.field("color", &Text::color);
     t.field("alignment", &Text::alignment);
 }
@@ -99,7 +99,7 @@ void Binding::invoke() const {
 }
 
 void Codec<Binding>::read(Binding& v, const Json& j, ReadContext& ctx) {
-    if (!j.is_object()) throw ContentError("expected {\"target\", \"type\", \"op\", \"arg\"}, found " + j.dump());
+    if (!j.is_object()) throw ContentError("expected {\"target\", \"type\", \"op\", \"arg\"}, found " + shownValue(j));
     Binding b;
     for (auto& [k, val] : j.items())
         if (k != "target" && k != "type" && k != "op" && k != "arg") throw ContentError("unknown key of a binding", k);
@@ -142,7 +142,7 @@ void Codec<Binding>::read(Binding& v, const Json& j, ReadContext& ctx) {
         if ((j["arg"].is_number_unsigned() && j["arg"].get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())) ||
             j["arg"].get<int64_t>() < std::numeric_limits<int>::min() ||
             j["arg"].get<int64_t>() > std::numeric_limits<int>::max())
-            throw ContentError("integer argument " + j["arg"].dump() + " out of range", "arg");
+            throw ContentError("integer argument " + shownValue(j["arg"]) + " out of range", "arg");
         b.arg = OpArg::integer(j["arg"].get<int64_t>());
         break;
     case OpArg::Text:
@@ -286,7 +286,7 @@ void Joystick::describe(TypeBuilder<Joystick>& t) {
     t.field("interactable", &Joystick::interactable);
     t.field("padColor", &Joystick::padColor);
     t.field("knobColor", &Joystick::knobColor);
-    t.field("knobSize", &Joystick::knobSize);
+    t.field("knobSize", &Joystick::knobSize).range(0, 1e5);
 }
 
 SceneObject* ScrollView::contentObject() const {
@@ -299,7 +299,7 @@ void ScrollView::describe(TypeBuilder<ScrollView>& t) {
     t.field("horizontal", &ScrollView::horizontal);
     t.field("vertical", &ScrollView::vertical);
     t.field("offset", &ScrollView::offset);
-    t.field("wheelStep", &ScrollView::wheelStep);
+    t.field("wheelStep", &ScrollView::wheelStep).range(0, 1e5);
 }
 
 void registerEngineTypes(Registry& r) {

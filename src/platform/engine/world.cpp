@@ -21,7 +21,7 @@ std::vector<const SceneObject*> gDestroying;
 // ---- Log ----
 
 void Log::write(const std::string& line) {
-    lines_.push_back(line);
+    lines_.push(line);
     if (file_.is_open()) {
         file_ << line << '\n';
         file_.flush();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/kept_window.h"
 #include "platform/engine/object.h"
 #include "platform/engine/registry.h"
 
@@ -24,11 +26,25 @@ class Input;
 class Content;
 class Assets;
 
-/// Every log line of the run, in order; also written to the log file and, if asked, to stderr.
+/// The log of the run: every line goes to the log file and, if asked, to stderr; memory keeps the
+/// last kKeptLines of them (and every line from a pinned one on, see keepFrom), so a long run does
+/// not grow without end.
 class Log {
 public:
+    static constexpr size_t kKeptLines = 1000;
+
     void write(const std::string& line);
-    const std::vector<std::string>& lines() const { return lines_; }
+    /// The lines kept in memory, oldest first; the first is line number firstKept().
+    const std::deque<std::string>& lines() const { return lines_.items(); }
+    /// The number (0-based, counted from the start of the run) of lines().front().
+    uint64_t firstKept() const { return lines_.first(); }
+    /// How many lines were written in the run.
+    uint64_t written() const { return lines_.total(); }
+    /// Line number `n`, which must be kept (firstKept() <= n < written()).
+    const std::string& line(uint64_t n) const { return lines_.at(n); }
+    /// Keeps every line from number `n` on in memory, until the next call (the scenario runner pins
+    /// the lines since its last mark); keepFrom(UINT64_MAX) releases the pin.
+    void keepFrom(uint64_t n) { lines_.keepFrom(n); }
     /// Writes every later line to `file` as well (the previous file is kept as NAME.prev).
     void openFile(const std::filesystem::path& file);
     void setEcho(bool echo) { echo_ = echo; }
@@ -36,7 +52,7 @@ public:
     void setListener(std::function<void(const std::string&)> fn) { listener_ = std::move(fn); }
 
 private:
-    std::vector<std::string> lines_;
+    KeptWindow<std::string, kKeptLines> lines_;
     std::ofstream file_;
     bool echo_ = false;
     std::function<void(const std::string&)> listener_;
@@ -69,6 +85,11 @@ struct EngineLayer {
     virtual void sceneUnloading() {}
     virtual const char* layerName() const = 0;
 };
+
+/// Whether `address` is one that Engine::openAddress opens: an absolute http or https address with
+/// a host (letters, digits, '-', '.', international text, or an IPv6 literal; user info and port allowed),
+/// without blanks or control characters; the same check as Web::fetchable.
+bool isWebAddress(const std::string& address);
 
 /// Facts about the device the game runs on.
 struct DeviceInfo {
@@ -198,9 +219,10 @@ public:
     // ---- device ----
     /// Memory size, platform kind and application identifier.
     const DeviceInfo& device();
-    /// Opens an http or https address in the system browser: the address goes to the browser
-    /// command as its one argument, without a shell. Anything else is refused with a log line.
-    /// Returns whether the address was accepted.
+    /// Opens an http or https address in the system browser (isWebAddress): characters outside the
+    /// URI set are percent-encoded, and the address goes to the browser command as its one
+    /// argument, without a shell. Anything else is refused with a log line. Returns whether the
+    /// address was accepted.
     bool openAddress(const std::string& address);
     /// Every address accepted by openAddress in this run, in order.
     const std::vector<std::string>& openedAddresses() const { return opened_; }

@@ -27,18 +27,18 @@ void Volume::onDisable() {
 
 void BoxVolume::describe(TypeBuilder<BoxVolume>& t) {
     describeBase(t);
-    t.field("size", &BoxVolume::size);
+    t.field("size", &BoxVolume::size).range(0, 1e4);
 }
 
 void SphereVolume::describe(TypeBuilder<SphereVolume>& t) {
     describeBase(t);
-    t.field("radius", &SphereVolume::radius);
+    t.field("radius", &SphereVolume::radius).range(0, 1e4);
 }
 
 void CapsuleVolume::describe(TypeBuilder<CapsuleVolume>& t) {
     describeBase(t);
-    t.field("radius", &CapsuleVolume::radius);
-    t.field("height", &CapsuleVolume::height);
+    t.field("radius", &CapsuleVolume::radius).range(0, 1e4);
+    t.field("height", &CapsuleVolume::height).range(0, 1e4);
 }
 
 void MeshVolume::describe(TypeBuilder<MeshVolume>& t) { describeBase(t); }
@@ -62,11 +62,11 @@ void RigidBody::onDisable() {
 }
 
 void RigidBody::describe(TypeBuilder<RigidBody>& t) {
-    t.field("mass", &RigidBody::mass);
+    t.field("mass", &RigidBody::mass).range(0, 1e7);
     t.field("isKinematic", &RigidBody::isKinematic);
     t.field("useGravity", &RigidBody::useGravity);
-    t.field("drag", &RigidBody::drag);
-    t.field("angularDrag", &RigidBody::angularDrag);
+    t.field("drag", &RigidBody::drag).range(0, 1e4);
+    t.field("angularDrag", &RigidBody::angularDrag).range(0, 1e4);
     t.field("constraints", &RigidBody::constraints);
     t.field("centerOfMass", &RigidBody::centerOfMass);
     t.property<Vec3>(
@@ -82,14 +82,14 @@ void WheelVolume::onDisable() {
 }
 
 void WheelVolume::describe(TypeBuilder<WheelVolume>& t) {
-    t.field("radius", &WheelVolume::radius);
-    t.field("suspensionDistance", &WheelVolume::suspensionDistance);
-    t.field("suspensionStiffness", &WheelVolume::suspensionStiffness);
-    t.field("suspensionDamping", &WheelVolume::suspensionDamping);
-    t.field("friction", &WheelVolume::friction);
-    t.field("steerAngle", &WheelVolume::steerAngle);
-    t.field("motorTorque", &WheelVolume::motorTorque);
-    t.field("brakeTorque", &WheelVolume::brakeTorque);
+    t.field("radius", &WheelVolume::radius).range(0, 100);
+    t.field("suspensionDistance", &WheelVolume::suspensionDistance).range(0, 100);
+    t.field("suspensionStiffness", &WheelVolume::suspensionStiffness).range(0, 1e7);
+    t.field("suspensionDamping", &WheelVolume::suspensionDamping).range(0, 1e7);
+    t.field("friction", &WheelVolume::friction).range(0, 100);
+    t.field("steerAngle", &WheelVolume::steerAngle).range(-90, 90);
+    t.field("motorTorque", &WheelVolume::motorTorque).range(-1e7, 1e7);
+    t.field("brakeTorque", &WheelVolume::brakeTorque).range(0, 1e7);
 }
 
 void CharacterMover::onEnable() { engine().service<PhysicsWorld>().add(*this); }
@@ -101,10 +101,10 @@ void CharacterMover::onDisable() {
 }
 
 void CharacterMover::describe(TypeBuilder<CharacterMover>& t) {
-    t.field("radius", &CharacterMover::radius);
-    t.field("height", &CharacterMover::height);
-    t.field("stepHeight", &CharacterMover::stepHeight);
-    t.field("slopeLimit", &CharacterMover::slopeLimit);
+    t.field("radius", &CharacterMover::radius).range(0, 1e4);
+    t.field("height", &CharacterMover::height).range(0, 1e4);
+    t.field("stepHeight", &CharacterMover::stepHeight).range(0, 1e4);
+    t.field("slopeLimit", &CharacterMover::slopeLimit).range(0, 90);
 }
 
 void registerPhysicsTypes(Registry& r) {
@@ -118,10 +118,11 @@ void registerPhysicsTypes(Registry& r) {
                            {"Position", 7},
                            {"Rotation", 56},
                            {"All", 63}});
-    r.component<BoxVolume>("BoxVolume");
-    r.component<SphereVolume>("SphereVolume");
-    r.component<CapsuleVolume>("CapsuleVolume");
-    r.component<MeshVolume>("MeshVolume");
+    // An object may carry several volumes (a compound shape).
+    r.component<BoxVolume>("BoxVolume").allowsMany = true;
+    r.component<SphereVolume>("SphereVolume").allowsMany = true;
+    r.component<CapsuleVolume>("CapsuleVolume").allowsMany = true;
+    r.component<MeshVolume>("MeshVolume").allowsMany = true;
     r.component<RigidBody>("RigidBody");
     r.component<WheelVolume>("WheelVolume");
     r.component<CharacterMover>("CharacterMover");

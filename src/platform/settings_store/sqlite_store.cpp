@@ -59,7 +59,7 @@ struct Opened {
     Db db;
     std::map<std::string, Value> values;
     std::string problem;   // empty when `db` is ready
-    bool busy = false;     // another process holds the file: not a reason to move it aside
+    bool damaged = false;  // the file itself is bad (not a database, corrupt, wrong shape): move it aside
     bool good = false;     // the file checked out and `values` holds it all, but it cannot be written
 };
 
@@ -67,11 +67,18 @@ class Opener {
 public:
     explicit Opener(const std::filesystem::path& file) : file_(file) {}
 
-    Opened run() {
+    // Opens for reading and writing (creating the file), or only reads it when `readOnly`; then
+    // `immutable` also reads a file whose -shm cannot be made (only safe without a -wal).
+    Opened run(bool readOnly = false, bool immutable = false) {
         Opened out;
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
+        std::string name = file_.string();
+        int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        if (immutable) {
+            name = "file:" + uriPath(name) + "?immutable=1";
+            flags |= SQLITE_OPEN_URI;
+        }
+        const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
         out.db.reset(raw);  // sqlite3_open_v2 returns a handle to close even on failure
         if (rc != SQLITE_OK) return fail(std::move(out), rc, "cannot be opened");
         sqlite3* db = out.db.get();
@@ -85,20 +92,24 @@ public:
         if (!rows(db, "PRAGMA quick_check", check)) return fail(std::move(out), lastRc_, "cannot be read");
         if (check.size() != 1 || check[0] != "ok") {
             out.problem = "is corrupt (quick_check: " + (check.empty() ? std::string("no answer") : check[0]) + ")";
+            out.damaged = true;
             return out;
         }
         bool hasTable = false;
         if (!checkShape(db, hasTable, out.problem)) {
             if (out.problem.empty()) return fail(std::move(out), lastRc_, "cannot be read");
+            out.damaged = true;
             return out;
         }
         if (hasTable && !load(db, out)) {
             if (out.problem.empty()) return fail(std::move(out), lastRc_, "cannot be read");
+            out.damaged = true;
             return out;
         }
 
         // The file is good: from here on a failure keeps its values (in memory), never moves it aside.
         out.good = true;
+        if (readOnly) return out;
         if (sqlite3_db_readonly(db, "main") == 1) {
             out.problem = "is read-only";
             return out;
@@ -108,19 +119,43 @@ public:
             (!hasTable && !exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) "
                                     "WITHOUT ROWID")))
             return fail(std::move(out), lastRc_, "cannot be written");
+        // A write transaction needs the -wal and -shm files: find out now, not at the first save.
+        if (!exec(db, "BEGIN IMMEDIATE") || !exec(db, "COMMIT")) {
+            if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return fail(std::move(out), lastRc_, "cannot be written");
+        }
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         out.good = false;
         return out;
     }
 
 private:
+    // Only a file that is not a database or is corrupt is damaged; every other failure (permissions,
+    // a folder in the way of the -wal or -shm file, a full disk, a lock) comes from the machine.
     Opened fail(Opened out, int rc, const char* what) {
-        out.busy = isBusy(rc);
-        if (out.busy) what = "is in use by another process";
+        const bool busy = isBusy(rc);
+        if (busy) what = "is in use by another process";
         if ((rc & 0xff) == SQLITE_CORRUPT) what = "is corrupt";
         out.problem = std::string(what) + " (" +
                       (out.db ? sqlite3_errmsg(out.db.get()) : sqlite3_errstr(rc)) + ")";
         if ((rc & 0xff) == SQLITE_NOTADB) out.problem = "is not an SQLite database";
+        out.damaged = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+        return out;
+    }
+
+    // A path as the path part of a file: URI ('?', '#' and '%' escaped).
+    static std::string uriPath(const std::string& path) {
+        std::string out;
+        for (char c : path) {
+            if (c == '?' || c == '#' || c == '%') {
+                static const char* hex = "0123456789ABCDEF";
+                out += '%';
+                out += hex[(static_cast<unsigned char>(c) >> 4) & 15];
+                out += hex[static_cast<unsigned char>(c) & 15];
+            } else {
+                out += c;
+            }
+        }
         return out;
     }
 
@@ -223,6 +258,14 @@ public:
     SqliteStore(Db db, std::map<std::string, Value> values, Log log)
         : db_(std::move(db)), values_(std::move(values)), log_(std::move(log)), persistent_(true) {}
 
+    // Without a database for now: saving fails with `problem` until a flush manages to open `file`
+    // (only when `retry`: memory then holds the file's values, or the file did not exist).
+    void standIn(std::filesystem::path file, std::string problem, bool retry) {
+        file_ = std::move(file);
+        saveProblem_ = std::move(problem);
+        retry_ = retry;
+    }
+
     bool prepareStatements() {
         return prepare("BEGIN IMMEDIATE", begin_) && prepare("COMMIT", commit_) &&
                prepare("ROLLBACK", rollback_) && prepare("DELETE FROM settings", clear_) &&
@@ -264,26 +307,33 @@ public:
     }
 
     bool flush() override {
-        if (!db_) {
+        if (!db_ && !persistent_) {
             clearAll_ = false;
             dirty_.clear();
-            return !persistent_;
+            return true;
         }
+        if (!clearAll_ && dirty_.empty() && saveProblem_.empty()) return true;
+        if (!db_ && !reopen()) return false;  // the changes stay pending for the next try
         if (!clearAll_ && dirty_.empty()) return true;
         if (write()) {
             clearAll_ = false;
             dirty_.clear();
             failing_ = false;
+            saveProblem_.clear();
             return true;
         }
         const std::string error = lastError();
         if (sqlite3_get_autocommit(db_.get()) == 0) step(rollback_.get());
+        const std::string name = sqlite3_db_filename(db_.get(), "main");
+        saveProblem_ = oneLine(name + " cannot be written (" + error + ")");
         if (!failing_ && log_)
-            log_(oneLine("settings: saving to " + std::string(sqlite3_db_filename(db_.get(), "main")) +
-                         " failed (" + error + "); the changes are kept and the next save tries again"));
+            log_(oneLine("settings: saving to " + name + " failed (" + error +
+                         "); the changes are kept and the next save tries again"));
         failing_ = true;
         return false;
     }
+
+    std::string saveProblem() const override { return saveProblem_; }
 
     std::vector<std::string> keys() const override {
         std::vector<std::string> out;
@@ -300,6 +350,22 @@ public:
     }
 
 private:
+    // Tries to open the file again (the machine may have been put right); true when it is ready.
+    bool reopen() {
+        if (!retry_) return false;
+        Opened opened = Opener(file_).run();
+        if (!opened.problem.empty()) return false;
+        db_ = std::move(opened.db);
+        if (!prepareStatements()) {
+            db_.reset();
+            return false;
+        }
+        // Memory holds what the file held when it was read, plus the changes since: writing the
+        // changes makes the file hold what memory holds.
+        if (log_) log_(oneLine("settings: " + file_.string() + " can be written again; saving the pending changes"));
+        return true;
+    }
+
     void set(const std::string& key, Value value) {
         auto it = values_.find(key);
         if (it != values_.end()) {
@@ -358,6 +424,9 @@ private:
     Log log_;
     bool persistent_;
     bool failing_ = false;
+    std::filesystem::path file_;  // stand-ins only: the file to try again
+    std::string saveProblem_;
+    bool retry_ = false;
 };
 
 // Opens `file`; on success returns the store, else the reason in `opened.problem`.
@@ -384,29 +453,57 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::filesystem::path& 
         if (log) log(oneLine(line));
     };
     const std::string name = file.string();
-    const std::string inMemoryOnly = "; settings are kept in memory only and will not be saved";
+    const std::string notSaved = "; progress is kept in memory only and cannot be saved";
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     const bool existed = settings_store::anyStoreFileExists(file);
+
+    // A store in memory that stands in for the file: it tells why nothing is saved, and tries the
+    // file again at each save when that cannot lose what the file holds.
+    auto standIn = [&](std::map<std::string, Value> values, const std::string& problem, bool retry) {
+        auto store = std::make_unique<SqliteStore>(Db(), std::move(values), log);
+        store->standIn(file, oneLine(name + " " + problem), retry);
+        return store;
+    };
 
     Opened opened;
     if (auto store = tryOpen(file, log, opened)) return store;
     opened.db.reset();  // closed before anything moves its files
 
     if (opened.good) {
-        say("settings: " + name + " " + opened.problem + inMemoryOnly);
-        return std::make_unique<SqliteStore>(Db(), std::move(opened.values), log);
+        say("settings: " + name + " " + opened.problem + notSaved);
+        return standIn(std::move(opened.values), opened.problem, true);
     }
-    if (opened.busy || !existed) {
-        say("settings: " + name + " " + opened.problem + inMemoryOnly);
-        return std::make_unique<SqliteStore>(true);
+    if (!existed) {
+        say("settings: " + name + " " + opened.problem + notSaved);
+        return standIn({}, opened.problem, true);
+    }
+    if (!opened.damaged) {
+        // The machine is in the way (permissions, a folder in place of the -wal or -shm file, a
+        // lock), not the file: it stays untouched, and is read if it can be read at all.
+        Opened read = Opener(file).run(/*readOnly=*/true);
+        if (!read.good) {
+            std::error_code walEc;
+            const auto wal = std::filesystem::path(name + "-wal");
+            // Without WAL content (no -wal, an empty one, or a folder in its place) the file alone
+            // holds everything, and may be read as it stands.
+            const bool noWal = !std::filesystem::is_regular_file(wal, walEc) || std::filesystem::file_size(wal, walEc) == 0;
+            if (noWal) read = Opener(file).run(/*readOnly=*/true, /*immutable=*/true);
+        }
+        read.db.reset();
+        if (read.good) {
+            say("settings: " + name + " " + opened.problem + "; its values were read" + notSaved);
+            return standIn(std::move(read.values), opened.problem, true);
+        }
+        say("settings: " + name + " " + opened.problem + "; it is left as it is" + notSaved);
+        return standIn({}, opened.problem, false);
     }
 
     std::string movedTo, moveError;
     if (!settings_store::moveAside(file, movedTo, moveError)) {
         say("settings: " + name + " " + opened.problem + " and could not be moved aside (" + moveError + ")" +
-            inMemoryOnly);
-        return std::make_unique<SqliteStore>(true);
+            notSaved);
+        return standIn({}, opened.problem, false);
     }
     const std::string what = "settings: " + name + " " + opened.problem + "; moved it to " + movedTo;
     Opened fresh;
@@ -414,8 +511,8 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::filesystem::path& 
         say(what + " and started empty");
         return store;
     }
-    say(what + "; a new store " + fresh.problem + inMemoryOnly);
-    return std::make_unique<SqliteStore>(true);
+    say(what + "; a new store " + fresh.problem + notSaved);
+    return standIn({}, fresh.problem, true);
 }
 
 }  // namespace bh

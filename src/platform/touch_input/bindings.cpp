@@ -1,5 +1,7 @@
 #include "platform/touch_input/bindings.h"
 
+#include "platform/engine/json_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -111,23 +113,25 @@ const char* const kDefaultTable = R"TABLE(// Default device bindings: what the k
 std::vector<DeviceSource> readSources(const Json& j, const std::string& where, bool buttons) {
     std::vector<DeviceSource> out;
     const Json list = j.is_string() ? Json::array({j}) : j;
-    if (!list.is_array()) throw ContentError("expected an input name or a list of them, found " + j.dump(), where);
+    if (!list.is_array()) throw ContentError("expected an input name or a list of them, found " + shownValue(j), where);
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string at = where + "[" + std::to_string(i) + "]";
         DeviceSource s;
         if (!list[i].is_string() || !sourceFromName(list[i].get<std::string>(), s))
-            throw ContentError("unknown input " + list[i].dump() + " (\"key:Space\", \"pad:A\", \"mouse:Wheel\", ...)", at);
+            throw ContentError("unknown input " + shownValue(list[i]) + " (\"key:Space\", \"pad:A\", \"mouse:Wheel\", ...)", at);
         if (buttons && s.kind == DeviceSource::Kind::Motion)
-            throw ContentError("motion " + list[i].dump() + " cannot be held like a button; use \"from\"", at);
+            throw ContentError("motion " + shownValue(list[i]) + " cannot be held like a button; use \"from\"", at);
         out.push_back(s);
     }
     return out;
 }
 
 void onlyKeys(const Json& j, std::initializer_list<const char*> allowed, const std::string& where) {
-    for (auto& [k, v] : j.items())
+    for (auto& item : j.items()) {
+        const std::string& k = item.key();  // (a named reference: clang 14 cannot capture a binding)
         if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }))
-            throw ContentError("unknown field \"" + k + "\"", where);
+            throw ContentError("unknown field \"" + clipText(k) + "\"", where);
+    }
 }
 
 }  // namespace
@@ -191,40 +195,40 @@ bool steppedAxis(const std::string& name) { return indexOf(kSteppedAxes, name) >
 BindingTable BindingTable::parse(const Json& j, const std::string& file) {
     BindingTable t;
     try {
-        if (!j.is_object()) throw ContentError("expected {\"deadZone\", \"keys\", \"axes\"}, found " + j.dump());
+        if (!j.is_object()) throw ContentError("expected {\"deadZone\", \"keys\", \"axes\"}, found " + shownValue(j));
         onlyKeys(j, {"deadZone", "keys", "axes"}, "");
         if (j.contains("deadZone")) {
             const Json& dz = j["deadZone"];
             if (!dz.is_number() || dz.get<double>() < 0 || dz.get<double>() >= 1)
-                throw ContentError("expected a number from 0 up to (not including) 1, found " + dz.dump(), "deadZone");
+                throw ContentError("expected a number from 0 up to (not including) 1, found " + shownValue(dz), "deadZone");
             t.deadZone = dz.get<float>();
         }
         const Json keys = j.value("keys", Json::array());
-        if (!keys.is_array()) throw ContentError("expected a list, found " + keys.dump(), "keys");
+        if (!keys.is_array()) throw ContentError("expected a list, found " + shownValue(keys), "keys");
         for (size_t i = 0; i < keys.size(); ++i) {
             const std::string at = "keys[" + std::to_string(i) + "]";
             const Json& e = keys[i];
-            if (!e.is_object()) throw ContentError("expected {\"key\", \"from\"}, found " + e.dump(), at);
+            if (!e.is_object()) throw ContentError("expected {\"key\", \"from\"}, found " + shownValue(e), at);
             onlyKeys(e, {"key", "from"}, at);
             KeyBinding b;
             if (!e.contains("key") || !e["key"].is_string() || !keyFromName(e["key"].get<std::string>(), b.key) ||
                 b.key == KeyCode::None)
-                throw ContentError("unknown key code " + e.value("key", Json()).dump() + " (\"Space\", \"Alpha7\", ...)",
+                throw ContentError("unknown key code " + shownValue(e.value("key", Json())) + " (\"Space\", \"Alpha7\", ...)",
                                    at + ".key");
             if (!e.contains("from")) throw ContentError("a key entry needs \"from\"", at);
             b.from = readSources(e["from"], at + ".from", true);
             t.keys.push_back(std::move(b));
         }
         const Json axes = j.value("axes", Json::array());
-        if (!axes.is_array()) throw ContentError("expected a list, found " + axes.dump(), "axes");
+        if (!axes.is_array()) throw ContentError("expected a list, found " + shownValue(axes), "axes");
         for (size_t i = 0; i < axes.size(); ++i) {
             const std::string at = "axes[" + std::to_string(i) + "]";
             const Json& e = axes[i];
-            if (!e.is_object()) throw ContentError("expected {\"axis\", ...}, found " + e.dump(), at);
+            if (!e.is_object()) throw ContentError("expected {\"axis\", ...}, found " + shownValue(e), at);
             onlyKeys(e, {"axis", "positive", "negative", "from", "scale"}, at);
             AxisBinding b;
             if (!e.contains("axis") || !e["axis"].is_string() || !knownAxis(e["axis"].get<std::string>()))
-                throw ContentError("unknown axis " + e.value("axis", Json()).dump() + " (\"Vertical\", \"upperArm\", ...)",
+                throw ContentError("unknown axis " + shownValue(e.value("axis", Json())) + " (\"Vertical\", \"upperArm\", ...)",
                                    at + ".axis");
             b.axis = e["axis"].get<std::string>();
             const bool buttons = e.contains("positive") || e.contains("negative");
@@ -235,12 +239,12 @@ BindingTable BindingTable::parse(const Json& j, const std::string& file) {
             if (e.contains("from")) {
                 DeviceSource s;
                 if (!e["from"].is_string() || !sourceFromName(e["from"].get<std::string>(), s))
-                    throw ContentError("unknown input " + e["from"].dump(), at + ".from");
+                    throw ContentError("unknown input " + shownValue(e["from"]), at + ".from");
                 b.from = s;
             }
             if (e.contains("scale")) {
                 if (!e["scale"].is_number() || !std::isfinite(e["scale"].get<double>()))
-                    throw ContentError("expected a number, found " + e["scale"].dump(), at + ".scale");
+                    throw ContentError("expected a number, found " + shownValue(e["scale"]), at + ".scale");
                 if (!b.from) throw ContentError("\"scale\" goes with \"from\"", at + ".scale");
                 b.scale = e["scale"].get<float>();
             }
@@ -254,15 +258,7 @@ BindingTable BindingTable::parse(const Json& j, const std::string& file) {
 }
 
 BindingTable BindingTable::load(const std::filesystem::path& file, const std::string& shownName) {
-    std::ifstream in(file);
-    if (!in) throw ContentError("cannot be read", shownName);
-    Json j;
-    try {
-        j = Json::parse(in, nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        throw ContentError(std::string("not valid JSON: ") + e.what(), shownName);
-    }
-    return parse(j, shownName);
+    return parse(readContentJson(file, shownName).value, shownName);
 }
 
 const BindingTable& BindingTable::builtIn() {

@@ -72,8 +72,9 @@ void TweenAnimation::onDestroy() { kill(); }
 void TweenAnimation::describe(TypeBuilder<TweenAnimation>& t) {
     t.field("kind", &TweenAnimation::kind);
     t.field("to", &TweenAnimation::to);
-    t.field("duration", &TweenAnimation::duration);
-    t.field("delay", &TweenAnimation::delay);
+    t.allowMany();
+    t.field("duration", &TweenAnimation::duration).range(0, 3600);
+    t.field("delay", &TweenAnimation::delay).range(0, 3600);
     t.field("ease", &TweenAnimation::ease);
     t.field("loops", &TweenAnimation::loops);
     t.field("loopType", &TweenAnimation::loopType);

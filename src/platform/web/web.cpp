@@ -341,14 +341,36 @@ Web::~Web() {
 Web& Web::get() { return Engine::get().service<Web>(); }
 
 bool Web::fetchable(const std::string& a) {
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     size_t rest = 0;
     if (startsWithNoCase(a, "http://")) rest = 7;
     else if (startsWithNoCase(a, "https://")) rest = 8;
     else return false;
-    if (a.size() == rest || a[rest] == '/') return false;
-    return std::none_of(a.begin(), a.end(), [](char ch) {
-        const auto u = static_cast<unsigned char>(ch);
-        return u <= 0x20 || u == 0x7f;
+    // Blanks and control characters end an address wherever they come from: refused, not encoded.
+    if (std::any_of(a.begin(), a.end(), [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c <= 0x20 || c == 0x7f;
+        }))
+        return false;
+    const size_t end = std::min(a.find_first_of("/?#", rest), a.size());
+    std::string host = a.substr(rest, end - rest);
+    if (const size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);  // user info
+    if (!host.empty() && host[0] == '[') {                                                 // an IPv6 literal
+        const size_t close = host.find(']');
+        if (close == std::string::npos || close < 3) return false;
+        host = host.substr(1, close - 1);
+        return std::all_of(host.begin(), host.end(), [&](char c) { return isHex(c) || c == ':' || c == '.'; });
+    }
+    if (const size_t colon = host.find(':'); colon != std::string::npos) {
+        const std::string port = host.substr(colon + 1);
+        if (!std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return false;
+        host.erase(colon);
+    }
+    // Host names: letters, digits, '-', '.', '_', '~', percent escapes and non-ASCII (international) text.
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return std::isalnum(c) || std::strchr("-._~%", c) != nullptr || c >= 0x80;
     });
 }
 
