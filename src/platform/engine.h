@@ -12,6 +12,7 @@
 #include "platform/engine/handle.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/engine/particles.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/render.h"

@@ -13,6 +13,7 @@
 #include "vehicle/state_marks.h"
 #include "vehicle/ticks.h"
 #include "vehicle/touch_controls.h"
+#include "vehicle/vehicle_effects.h"
 #include "vehicle/wheel_mover.h"
 
 namespace bh {
@@ -39,6 +40,11 @@ void registerVehicleTypes(Registry& r) {
 
     // Driving.
     r.component<CarControllerEX>("CarControllerEX");
+
+    // Effects.
+    r.component<ExhaustSmoke>("ExhaustSmoke");
+    r.component<BrakeDust>("BrakeDust");
+    r.component<WaterSplash>("WaterSplash");
 }
 
 }  // namespace bh

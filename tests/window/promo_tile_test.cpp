@@ -66,10 +66,11 @@ TEST_F(PromoTileOnScreen, ShowsThePromotedPictureOnceItHasArrived) {
 
 TEST_F(PromoTileOnScreen, StaysInvisibleWithoutAList) {
     ASSERT_TRUE(menu(bhtest::HttpTestServer::refusedUrl("/list.xml"), [&] { return logged("ICON ERROR: "); }));
-    const auto px = draw();
-    const auto tile = mean(px, kX0, kY0, kX1, kY1);
-    const auto beside = mean(px, kX0, 200, kX1, 340);  // above it: open background
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(tile[c], beside[c], 6) << "the tile's place looks like the background";
+    const auto tile = mean(draw(), kX0, kY0, kX1, kY1);
+    // The menu over its live backdrop: the tile's place looks as it does with no tile at all.
+    engine->findComponent<bh::CrossPromo>()->object().setActive(false);
+    const auto without = mean(draw(), kX0, kY0, kX1, kY1);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(tile[c], without[c], 2) << "the tile's place looks like the background";
 }
 
 }  // namespace

@@ -27,10 +27,13 @@
 #include <cstring>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/display/gl.h"
+#include "platform/display/scene_particles.h"
 #include "platform/display/scene_shaders.h"
 #include "platform/display/scene_shapes.h"
 #include "platform/display/textures.h"
@@ -50,6 +53,8 @@ constexpr float kHugeRadius = 40;         // metres: shapes this big (the ground
 constexpr float kTileSize = 25;           // metres: planes larger than this are drawn in tiles of at most this
 constexpr float kShadowCell = 2.5f;       // metres: the grid on which the ground is split into shadowed or not
 constexpr int kMaxTilesPerSide = 16;
+constexpr float kSmallPart = 0.1f;        // of a model's largest side: pieces smaller cast no shadow
+constexpr float kSmallCaster = 0.25f;     // metres: models whose bounding sphere is smaller cast no shadow
 constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resolution
 constexpr int kTimerSlots = 4;            // frames of timer queries in flight
 // Automatic scale: one frame in this many is finished before and after the 3D view and timed.
@@ -62,9 +67,18 @@ struct GpuShape {
     GLsizei count = 0;
 };
 
-// A shape (or one tile of a large plane) to draw this frame.
+// One part of a model, uploaded once: its mesh among the renderer's and what bounds it.
+struct ModelPart {
+    int mesh = 0;
+    Vec3 centre{0}, half{0};  // box around the part, in the model's space
+    Vec4 color{1};            // the material's base colour
+    bool tinted = false;      // drawn in the MeshRenderer's colour times `color`
+    bool castShadows = true;  // false for the merged small pieces
+};
+
+// A shape (or one tile of a large plane, or a model's part) to draw this frame.
 struct Item {
-    int shape = 0;
+    int shape = 0;  // the mesh: a unit shape below kShapeKinds, else a model's part
     int source = 0;  // which MeshRenderer of the frame it comes from
     Mat4 model{1};
     glm::mat3 normalMatrix{1};
@@ -76,6 +90,7 @@ struct Item {
     bool shadowed = false;  // gets the shadow lookup this frame
     Vec3 centre{0};         // bounding sphere in world space, for skipping what is out of view
     float radius = 0;
+    Vec3 boxCentre{0}, boxHalf{0.5f};  // the box around the mesh in its own space (the unit box for shapes)
 };
 
 // The sun as the shaders use it.
@@ -184,7 +199,10 @@ struct SceneRenderer::Impl {
     bool failed = false;  // the programs would not build: only the sky is drawn
     std::array<SceneProgram, 4> shapePrograms{};  // by variantIndex
     SceneProgram depthProgram;
-    std::array<GpuShape, kShapeKinds> shapes{};
+    std::vector<GpuShape> shapes;  // the unit shapes, then every model part drawn so far
+    std::map<const Model*, std::pair<std::shared_ptr<const Model>, std::vector<ModelPart>>> models;
+    ParticleDrawer particles;
+    bool modelsSkipped = false;  // the last gathering came before the first upload and left models out
     // Per-instance data of the camera passes and of the shadow pass, refilled when drawn.
     GLuint instanceBuffer = 0, shadowInstanceBuffer = 0;
     std::vector<ShapeInstance> instances;
@@ -246,7 +264,91 @@ struct SceneRenderer::Impl {
     void uploadInstances(GLuint buffer, const std::vector<const Item*>& list);
     void drawRuns(const std::vector<const Item*>& list, size_t base, int& boundProgram, int& boundShape,
                   GLuint& boundTexture);
+    int upload(const ShapeMesh& mesh);
+    const std::vector<ModelPart>& partsOf(const std::shared_ptr<Model>& model);
 };
+
+int SceneRenderer::Impl::upload(const ShapeMesh& mesh) {
+    GpuShape g;
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ebo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(ShapeVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(ShapeVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, px)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, nx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, u)));
+    // The per-instance attributes advance once per shape drawn; where they point is set per draw.
+    for (GLuint a = kInstanceModelLocation; a <= kInstanceUvLocation; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    g.count = static_cast<GLsizei>(mesh.indices.size());
+    shapes.push_back(g);
+    return static_cast<int>(shapes.size()) - 1;
+}
+
+// A model's parts, uploaded the first time it is drawn and kept (with the model) from then on.
+// Primitives that draw alike (same colour, same paint) are merged into one mesh, so a model costs
+// a draw per material rather than one per piece; the small pieces (bolts, rods, teeth: less than
+// kSmallPart of the model's largest side) go into meshes of their own that cast no shadow, since
+// their shadows are too small to see and would still cost a pass over their triangles.
+const std::vector<ModelPart>& SceneRenderer::Impl::partsOf(const std::shared_ptr<Model>& model) {
+    auto it = models.find(model.get());
+    if (it != models.end()) return it->second.second;
+    const Vec3 size = model->boundsMax - model->boundsMin;
+    const float small = kSmallPart * std::max({size.x, size.y, size.z});
+    struct Group {
+        ModelPart part;
+        ShapeMesh mesh;
+        Vec3 lo{std::numeric_limits<float>::max()}, hi{-std::numeric_limits<float>::max()};
+    };
+    std::vector<Group> groups;
+    for (const Model::Primitive& p : model->primitives) {
+        if (p.positions.empty() || p.indices.empty()) continue;
+        Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (const Vec3& v : p.positions) lo = glm::min(lo, v), hi = glm::max(hi, v);
+        const Vec3 extent = hi - lo;
+        const bool casts = std::max({extent.x, extent.y, extent.z}) >= small;
+        const Vec4 color = toVec(p.baseColor);
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) {
+            return x.part.color == color && x.part.tinted == p.tinted && x.part.castShadows == casts;
+        });
+        if (g == groups.end()) {
+            groups.emplace_back();
+            g = groups.end() - 1;
+            g->part.color = color;
+            g->part.tinted = p.tinted;
+            g->part.castShadows = casts;
+        }
+        ShapeMesh piece = meshOf(p);
+        const auto base = static_cast<uint32_t>(g->mesh.vertices.size());
+        g->mesh.vertices.insert(g->mesh.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+        for (uint32_t i : piece.indices) g->mesh.indices.push_back(base + i);
+        g->lo = glm::min(g->lo, lo);
+        g->hi = glm::max(g->hi, hi);
+    }
+    std::vector<ModelPart> parts;
+    for (Group& g : groups) {
+        g.part.mesh = upload(g.mesh);
+        g.part.centre = 0.5f * (g.lo + g.hi);
+        g.part.half = 0.5f * (g.hi - g.lo);
+        parts.push_back(g.part);
+    }
+    return models.emplace(model.get(), std::make_pair(std::shared_ptr<const Model>(model), std::move(parts)))
+        .first->second.second;
+}
 
 bool SceneRenderer::Impl::init(Log& log) {
     if (ready || failed) return ready;
@@ -269,35 +371,9 @@ bool SceneRenderer::Impl::init(Log& log) {
     }
     glUseProgram(0);
 
-    for (int k = 0; k < kShapeKinds; ++k) {
-        const ShapeMesh mesh = buildShape(static_cast<MeshRenderer::Shape>(k));
-        GpuShape& g = shapes[static_cast<size_t>(k)];
-        glGenVertexArrays(1, &g.vao);
-        glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ebo);
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(ShapeVertex)),
-                     mesh.vertices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                     mesh.indices.data(), GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(ShapeVertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, px)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, nx)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, u)));
-        // The per-instance attributes advance once per shape drawn; where they point is set per draw.
-        for (GLuint a = kInstanceModelLocation; a <= kInstanceUvLocation; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-        glBindVertexArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        g.count = static_cast<GLsizei>(mesh.indices.size());
-    }
+    shapes.clear();
+    models.clear();
+    for (int k = 0; k < kShapeKinds; ++k) upload(buildShape(static_cast<MeshRenderer::Shape>(k)));
 
     glGenBuffers(1, &instanceBuffer);
     glGenBuffers(1, &shadowInstanceBuffer);
@@ -343,8 +419,9 @@ void SceneRenderer::Impl::release() {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ebo);
-        g = {};
     }
+    shapes.clear();
+    models.clear();
     glDeleteBuffers(1, &instanceBuffer);
     glDeleteBuffers(1, &shadowInstanceBuffer);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
@@ -374,6 +451,7 @@ void SceneRenderer::Impl::addItem(const Item& item) {
 
 void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const DirectionalLight*& light) {
     items.clear();
+    modelsSkipped = false;
     cameras.clear();
     Log& log = engine.log();
     const auto& root = engine.assets().root();
@@ -399,13 +477,40 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
                     item.model = o.transform().localToWorld();
                     item.normalMatrix = glm::inverseTranspose(glm::mat3(item.model));
                     item.castShadows = mr->castShadows;
+                    item.source = sources++;
+                    const Vec3 axes(glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
+                                    glm::length(Vec3(item.model[2])));
+                    if (mr->model) {
+                        // Each part in its material's colour; the paint in the renderer's colour too,
+                        // with the material's texture. A model is never cut into tiles.
+                        if (!ready) {  // nothing is uploaded before the programs are built
+                            modelsSkipped = true;
+                            continue;
+                        }
+                        const Item shared = item;
+                        for (const ModelPart& part : partsOf(mr->model)) {
+                            item = shared;
+                            item.shape = part.mesh;
+                            item.color = part.tinted ? shared.color * part.color : part.color;
+                            if (!part.tinted) item.texture = 0;
+                            item.boxCentre = part.centre;
+                            item.boxHalf = part.half;
+                            item.centre = Vec3(item.model * Vec4(part.centre, 1));
+                            item.radius = glm::length(part.half * axes);
+                            item.huge = item.radius > kHugeRadius;
+                            // Bolts, rods and teeth: a shadow too small to see, at the cost of a draw.
+                            item.castShadows =
+                                shared.castShadows && part.castShadows && item.radius >= kSmallCaster;
+                            items.push_back(item);
+                        }
+                        continue;
+                    }
                     // Half extents along the shape's axes (the capsule is 2 tall) bound it.
                     const float halfHeight = mr->shape == MeshRenderer::Shape::Capsule ? 1.0f : 0.5f;
+                    item.boxHalf = {0.5f, halfHeight, 0.5f};
                     item.centre = Vec3(item.model[3]);
-                    item.radius = 0.5f * glm::length(Vec3(item.model[0])) + halfHeight * glm::length(Vec3(item.model[1])) +
-                                  0.5f * glm::length(Vec3(item.model[2]));
+                    item.radius = 0.5f * axes.x + halfHeight * axes.y + 0.5f * axes.z;
                     item.huge = item.radius > kHugeRadius;
-                    item.source = sources++;
                     addItem(item);
                 } else if (auto* cam = dynamic_cast<Camera*>(c)) {
                     cameras.push_back(cam);
@@ -574,7 +679,7 @@ bool SceneRenderer::Impl::shadowFalls(const Item& item) const {
 
 // Where on a level plane the shadows fall: a grid of nx x nz cells over the plane's unit square,
 // a cell set where the shadow of some caster's box (every unit shape fits its box; the capsule's
-// is twice as tall), cast along the light onto the plane, meets it. False when the plane is not
+// is twice as tall; a model's part has its own), cast along the light onto the plane, meets it. False when the plane is not
 // level or the sun too low to tell.
 bool SceneRenderer::Impl::shadowCellsOnPlane(const Item& plane, const Vec3& light, int nx, int nz,
                                              std::vector<uint8_t>& cells) const {
@@ -586,11 +691,11 @@ bool SceneRenderer::Impl::shadowCellsOnPlane(const Item& plane, const Vec3& ligh
     for (const Footprint& c : casterFootprints) {
         const Item& caster = *c.item;
         if (c.source == plane.source || caster.centre.y + caster.radius < height) continue;  // below: no shadow on it
-        const float halfHeight = caster.shape == static_cast<int>(MeshRenderer::Shape::Capsule) ? 1.0f : 0.5f;
+        const Vec3 c0 = caster.boxCentre, h = caster.boxHalf;
         float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
         for (int k = 0; k < 8; ++k) {
-            const Vec3 corner = Vec3(caster.model * Vec4((k & 1) ? 0.5f : -0.5f, (k & 2) ? halfHeight : -halfHeight,
-                                                         (k & 4) ? 0.5f : -0.5f, 1));
+            const Vec3 corner = Vec3(caster.model * Vec4(c0.x + ((k & 1) ? h.x : -h.x), c0.y + ((k & 2) ? h.y : -h.y),
+                                                         c0.z + ((k & 4) ? h.z : -h.z), 1));
             // Corners below the plane count where they are: the shadow starts at the plane.
             const Vec3 onPlane = corner.y > height ? corner + light * ((height - corner.y) / light.y) : corner;
             const Vec3 l = Vec3(toPlane * Vec4(onPlane, 1));
@@ -811,6 +916,14 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    // Particles last: blended over everything, tested against its depth.
+    if (!particles.empty()) {
+        const Vec3 right = t.rotation() * Vec3(1, 0, 0), up = t.rotation() * Vec3(0, 1, 0);
+        if (const int sprites = particles.draw(viewProj, right, up); sprites > 0) {
+            ++stats.drawCalls;
+            stats.triangles += 2 * sprites;
+        }
+    }
     ++stats.cameras;
 }
 
@@ -866,6 +979,12 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         return;
     }
+    if (m.modelsSkipped) {  // the first frame with a camera: now the models can be uploaded
+        look = nullptr;
+        light = nullptr;
+        m.gather(engine, look, light);
+    }
+    m.particles.gather(engine);
     m.readTimers();
 
     Sun sun;

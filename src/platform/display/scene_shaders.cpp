@@ -25,6 +25,7 @@ uniform vec3 uCameraPos;
 uniform vec3 uFog;            // start, end, on (1) or off (0)
 out vec2 vUv;
 out vec2 vLight;  // direct light on the front and on the back face (planes are seen from both sides)
+out vec2 vSky;    // how much of the sky the front and the back face see (0 facing down, 1 up)
 out float vFog;
 flat out vec4 vColor;
 #if SHADOWED
@@ -36,6 +37,7 @@ void main() {
     vColor = iColor;
     float facing = dot(n, -uLightDir);
     vLight = vec2(max(facing, 0.0), max(-facing, 0.0));
+    vSky = vec2(0.5 + 0.5 * n.y, 0.5 - 0.5 * n.y);
     vUv = aUv * iUvTransform.xy + iUvTransform.zw;
     vFog = uFog.z > 0.5 ? clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
 #if SHADOWED
@@ -50,6 +52,7 @@ void main() {
 const char* kShapeFragment = R"(
 in vec2 vUv;
 in vec2 vLight;
+in vec2 vSky;
 in float vFog;
 flat in vec4 vColor;
 #if SHADOWED
@@ -75,7 +78,11 @@ void main() {
     // border (depth 1) leaves the point lit.
     light *= texture(uShadowMap, vShadow);
 #endif
-    vec3 rgb = base.rgb * (uAmbient + uLightColor * light);
+    // Ambient light from the sky above and the warmer bounce from the ground below, so that no
+    // face turned from the sun goes black.
+    float sky = gl_FrontFacing ? vSky.x : vSky.y;
+    vec3 ambient = uAmbient * mix(vec3(0.78, 0.72, 0.62), vec3(1.1, 1.1, 1.18), sky);
+    vec3 rgb = base.rgb * (ambient + uLightColor * light);
     fragColor = vec4(mix(rgb, uFogColor, vFog), base.a);
 }
 )";

@@ -134,4 +134,18 @@ ShapeMesh buildShape(MeshRenderer::Shape shape) {
     return m;
 }
 
+ShapeMesh meshOf(const Model::Primitive& part) {
+    ShapeMesh m;
+    m.vertices.reserve(part.positions.size());
+    for (size_t i = 0; i < part.positions.size(); ++i) {
+        const Vec3& p = part.positions[i];
+        const Vec3 n = i < part.normals.size() ? part.normals[i] : Vec3(0, 1, 0);
+        const Vec2 uv = i < part.uvs.size() ? part.uvs[i] : Vec2(0, 0);
+        m.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    m.indices = part.indices;
+    orientTriangles(m);
+    return m;
+}
+
 }  // namespace bh

@@ -24,4 +24,7 @@ struct ShapeMesh {
 /// The unit shape of `shape` at the sizes documented on MeshRenderer.
 ShapeMesh buildShape(MeshRenderer::Shape shape);
 
+/// A model part's triangles as the shaders read them (texture coordinates 0 where it has none).
+ShapeMesh meshOf(const Model::Primitive& part);
+
 }  // namespace bh

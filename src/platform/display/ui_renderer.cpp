@@ -23,6 +23,8 @@ namespace {
 // Baked font sizes in pixels; text draws with the nearest one, scaled.
 constexpr float kFontSizes[] = {16, 24, 32, 48, 64, 96, 128};
 constexpr float kOverlaySize = kOverlayTextSize;
+constexpr float kPanelRounding = 14;  // reference units
+constexpr int kShadowLayers = 4;
 
 ImU32 toU32(const Color& c) {
     auto ch = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
@@ -159,7 +161,8 @@ struct UiRenderer::Impl {
     void ensureContext();
     ImFont* fontFor(float px) const;
     GLuint texture(Engine& engine, const Texture& t);
-    void drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale);
+    void drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale, bool styled);
+    void drawPanel(ImDrawList& dl, const UiBox& r, const Color& c, float scale, bool pressed) const;
     void drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale);
     void drawSlider(ImDrawList& dl, const Slider& s, const UiNode& n);
     void drawJoystick(Engine& engine, ImDrawList& dl, const Joystick& j, const UiNode& n);
@@ -209,26 +212,33 @@ GLuint UiRenderer::Impl::texture(Engine& engine, const Texture& t) {
     return textures.get(engine.assets().root(), t.path(), engine.log());
 }
 
-void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale) {
+void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale, bool styled) {
     const SceneObject& o = *n.object;
     if (n.clip.width() <= 0 || n.clip.height() <= 0) return;
     dl.PushClipRect(v2(n.clip.x0, n.clip.y0), v2(n.clip.x1, n.clip.y1));
     if (const Image* img = o.getComponent<Image>(); img && img->enabled()) {
         Color c = img->color;
         const Texture* tex = img->texture.get();
+        Vec2 uv0{0, 0}, uv1{1, 1};
+        if (img->icon && img->icon->atlas) {
+            tex = img->icon->atlas.get();
+            uv0 = img->icon->uv0;
+            uv1 = img->icon->uv1;
+        }
         Vec2 offset{0, 0};  // the material's main texture offset shifts the picture (a shine sweep)
         if (img->material) {
             offset = img->material->mainTextureOffset;
             c = times(c, img->material->color);
             if (!tex) tex = img->material->mainTexture.get();
         }
+        bool pressed = false;
         if (const Button* b = o.getComponent<Button>(); b && b->enabled()) {
             if (!controlLive(*b, n)) c = times(c, b->disabledTint);
-            else if (b->pressed) c = times(c, b->pressedTint);
+            else if (b->pressed) c = times(c, b->pressedTint), pressed = true;
         }
         if (const HoldButton* hb = o.getComponent<HoldButton>(); hb && hb->enabled()) {
             if (!controlLive(*hb, n)) c.a *= 0.6f;
-            else if (hb->pressed()) c = times(c, hb->pressedTint);
+            else if (hb->pressed()) c = times(c, hb->pressedTint), pressed = true;
         }
         c.a *= n.alpha;
         UiBox r = n.rect;
@@ -241,7 +251,10 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
             const GLuint id = tex ? texture(engine, *tex) : 0;
             if (id)
                 dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), v2(r.x0, r.y0), v2(r.x1, r.y1),
-                            v2(offset.x, offset.y), v2(u1 + offset.x, 1 + offset.y), toU32(c));
+                            v2(uv0.x + offset.x, uv0.y + offset.y),
+                            v2(uv0.x + (uv1.x - uv0.x) * u1 + offset.x, uv1.y + offset.y), toU32(c));
+            else if (styled && (r.width() < width * 0.9f || r.height() < height * 0.9f || !solid.program))
+                drawPanel(dl, r, c, scale, pressed);  // panels and faces in the game's style
             else if (solid.program && r.width() * r.height() >= kSolidMinShare * width * height) {
                 SolidRect& sr = solidRects.emplace_back();
                 sr.program = &solid;
@@ -267,6 +280,51 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
     if (const HoldButton* hb = o.getComponent<HoldButton>(); hb && hb->enabled())
         drawKeyCap(dl, engine.input().controlLabel(hb->key, hb->axis, hb->direction), n, scale);
     dl.PopClipRect();
+}
+
+void UiRenderer::Impl::drawPanel(ImDrawList& dl, const UiBox& r, const Color& c, float scale, bool pressed) const {
+    // Fills as large as the screen are backdrops: square, shaded from a lighter top to a darker
+    // foot so that they do not read as one flat colour.
+    if (r.width() >= width * 0.9f && r.height() >= height * 0.9f) {
+        const Color top{std::min(c.r * 1.15f + 0.03f, 1.f), std::min(c.g * 1.15f + 0.03f, 1.f),
+                        std::min(c.b * 1.15f + 0.03f, 1.f), c.a};
+        const Color foot{c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
+        dl.AddRectFilledMultiColor(v2(r.x0, r.y0), v2(r.x1, r.y1), toU32(top), toU32(top), toU32(foot), toU32(foot));
+        return;
+    }
+    // Everything smaller is a panel or a button face: rounded corners, a soft shadow under it
+    // (gone while it is held down, when it sits a little lower), a light upper half and a thin
+    // darker rim.
+    const float rounding = std::min(kPanelRounding * scale, 0.5f * std::min(r.width(), r.height()));
+    const float drop = pressed ? 2 * scale : 0;
+    const ImVec2 a = v2(r.x0, r.y0 + drop), b = v2(r.x1, r.y1 + drop);
+    if (!pressed && c.a > 0.3f) {
+        const float step = 1.5f * scale, lift = 3 * scale;
+        // An opaque face hides the middle of its shadow, so each layer is drawn as a ring from a
+        // little inside the face's edge (the lift shows a strip below it) out to the layer's edge:
+        // the same picture without blending every layer over the whole face.
+        const bool opaque = c.a >= 0.99f;
+        for (int i = kShadowLayers; i >= 1; --i) {
+            const float grow = step * static_cast<float>(i);
+            const float alpha = 0.07f * c.a * static_cast<float>(kShadowLayers + 1 - i) / kShadowLayers;
+            const ImU32 shade = toU32({0, 0, 0, alpha});
+            const float inset = lift + 1;
+            if (opaque && std::min(b.x - a.x, b.y - a.y) > 2 * inset) {
+                const float mid = 0.5f * (grow - inset);  // the ring's centre line, out from the face
+                dl.AddRect(v2(a.x - mid, a.y - mid + lift), v2(b.x + mid, b.y + mid + lift), shade,
+                           std::max(rounding + mid, 0.f), 0, grow + inset);
+            } else {
+                dl.AddRectFilled(v2(a.x - grow, a.y - grow + lift), v2(b.x + grow, b.y + grow + lift), shade,
+                                 rounding + grow);
+            }
+        }
+    }
+    dl.AddRectFilled(a, b, toU32(c), rounding);
+    if (r.height() >= 12 * scale) {
+        const float mid = a.y + (b.y - a.y) * 0.5f;
+        dl.AddRectFilled(a, v2(b.x, mid), toU32({1, 1, 1, 0.10f * c.a}), rounding, ImDrawFlags_RoundCornersTop);
+    }
+    dl.AddRect(a, b, toU32({c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 0.5f * c.a}), rounding, 0, std::max(1.f, scale));
 }
 
 void UiRenderer::Impl::drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale) {
@@ -299,12 +357,19 @@ void UiRenderer::Impl::drawText(ImDrawList& dl, const Text& t, const UiNode& n, 
     const float lineHeight = px;
     float y = (n.rect.y0 + n.rect.y1) * 0.5f - lineHeight * static_cast<float>(lines.size()) * 0.5f;
     const ImU32 col = toU32(c);
+    const bool shadowed = 0.3f * c.r + 0.6f * c.g + 0.1f * c.b > 0.6f && px >= 14;
+    const ImU32 shadow = toU32({0, 0, 0, 0.45f * c.a});
+    const float offset = std::max(1.f, px * 0.06f);
     for (auto& [a, b] : lines) {
         const float w = font->CalcTextSizeA(px, FLT_MAX, 0, a, b).x;
         float x = n.rect.x0;
         if (t.alignment == Text::Align::Center) x = (n.rect.x0 + n.rect.x1 - w) * 0.5f;
         if (t.alignment == Text::Align::Right) x = n.rect.x1 - w;
-        if (b > a) dl.AddText(font, px, v2(std::round(x), std::round(y)), col, a, b);
+        if (b > a) {
+            // Light lettering gets a soft dark shadow so that it reads over pictures and the 3D view.
+            if (shadowed) dl.AddText(font, px, v2(std::round(x + offset), std::round(y + offset)), shadow, a, b);
+            dl.AddText(font, px, v2(std::round(x), std::round(y)), col, a, b);
+        }
         y += lineHeight;
     }
 }
@@ -414,7 +479,7 @@ void UiRenderer::draw(Engine& engine, int width, int height, const std::vector<s
     const UiLayout layout = layoutUi(engine, width, height);
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     for (auto& c : layout.canvases)
-        for (auto& n : c.nodes) impl_->drawNode(engine, dl, n, layout.scale);
+        for (auto& n : c.nodes) impl_->drawNode(engine, dl, n, layout.scale, c.canvas && c.canvas->styled);
     impl_->drawOverlay(overlay);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

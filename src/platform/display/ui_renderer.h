@@ -17,7 +17,7 @@ class Engine;
 
 class UiRenderer {
 public:
-    /// `fontFile`: a TrueType font (the DejaVu Sans of fonts-dejavu-core).
+    /// `fontFile`: a TrueType font (the game uses Comfortaa Bold of fonts-comfortaa).
     explicit UiRenderer(const std::filesystem::path& fontFile);
     ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;

@@ -54,7 +54,8 @@ struct WindowOptions {
     bool deviceInput = true;
     /// Opens the sound device (AudioOutput); off: silent.
     bool sound = true;
-    std::filesystem::path fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    /// The interface font (Comfortaa Bold of fonts-comfortaa: round, friendly and clear at small sizes).
+    std::filesystem::path fontFile = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
 
     /// A window for a run that nothing from outside may steer (scenarios, screenshots, the
     /// benchmark): fixed size, no vsync, no device input.

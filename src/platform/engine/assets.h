@@ -1,7 +1,9 @@
-// Content assets that components refer to by content path: textures, materials, sound clips and
-// animation clips (platform/engine/animation.h).
+// Content assets that components refer to by content path: textures, materials, sound clips,
+// models and animation clips (platform/engine/animation.h).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,6 +40,18 @@ public:
     std::shared_ptr<const Pixels> pixels;
 };
 
+/// One picture of the interface's icon atlas, by name ("coin", "lock"): the atlas is the picture
+/// that textures/icons.json names, and that index gives each icon's rectangle in pixels
+/// ({"image": "textures/icons.png", "size": [w, h], "icons": {"coin": [x, y, w, h], ...}}, origin
+/// top left).
+class Icon : public Asset {
+public:
+    static constexpr const char* kKind = "icon";
+    static constexpr const char* kIndex = "textures/icons.json";
+    std::shared_ptr<Texture> atlas;
+    Vec2 uv0{0, 0}, uv1{1, 1};  // the rectangle in texture coordinates (0..1, v down)
+};
+
 /// A sound clip (WAV under content/).
 class AudioClip : public Asset {
 public:
@@ -59,6 +73,36 @@ public:
     Vec2 textureOffset(const std::string& property) const;
 };
 
+/// A 3D model: a glTF 2.0 binary file (.glb) under content/models/, read into plain mesh data that
+/// a renderer uploads as it is. Every node of the file's scene is flattened into the model's own
+/// space (metres, +Y up, +Z forward), so a model sits at its object's origin like a unit shape.
+class Model : public Asset {
+public:
+    static constexpr const char* kKind = "model";
+    /// One drawable part: triangles sharing one material.
+    struct Primitive {
+        std::string material;  // the material's name in the file ("" when it has none)
+        Color baseColor;       // the material's base colour (alpha below 1: see-through, as glass)
+        /// Materials named "paint..." are the vehicle's paint: drawn in the MeshRenderer's colour
+        /// times `baseColor`, so a scene recolours a model as it recolours a shape. Every other
+        /// material keeps its own colour.
+        bool tinted = false;
+        std::vector<Vec3> positions;
+        std::vector<Vec3> normals;    // unit length, one per position
+        std::vector<Vec2> uvs;        // one per position, or empty when the file has none
+        std::vector<Color> colors;    // vertex colours, one per position, or empty
+        std::vector<uint32_t> indices;  // triangle list, each below positions.size()
+    };
+    std::vector<Primitive> primitives;
+    Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};  // of every position, in the model's space
+
+    /// Reads a .glb held in memory; throws ContentError saying what is wrong. Buffers and images
+    /// must be inside the file: nothing else is opened.
+    static std::shared_ptr<Model> parse(const unsigned char* bytes, size_t size);
+    /// Reads the file at `file`; errors name the content path `path`.
+    static std::shared_ptr<Model> load(const std::filesystem::path& file, const std::string& path);
+};
+
 /// Loads assets by content path once and shares them.
 class Assets {
 public:
@@ -72,6 +116,7 @@ public:
     const std::filesystem::path& root() const { return root_; }
 
 private:
+    std::shared_ptr<Icon> loadIcon(const std::string& name);
     std::filesystem::path root_;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<Asset>> cache_;
 };
@@ -79,6 +124,14 @@ private:
 /// Registers the animation player and its wrap mode names (platform/engine/animation.h), and adds
 /// the content check that reads every clip file under content/animations/.
 void registerAnimationTypes(Registry& r);
+
+/// Adds the content check that reads every model file under content/models/, also those that no
+/// scene refers to yet.
+void addModelCheck();
+
+/// Adds the content check that decodes every picture under content/textures/ (PNG or JPEG, at
+/// most 4096 x 4096 pixels) and reads the icon atlas's index, also what no scene refers to yet.
+void addTextureCheck();
 
 template <class A>
 struct Codec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {

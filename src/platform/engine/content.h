@@ -23,7 +23,7 @@
 // "/Root/Child" from a root of the same file, "Child/Sub" from the object holding the component,
 // "." itself, ".." its parent, "@2" child number 2, "prefab:NAME" a template, null for none.
 // Assets by content path: "textures/shine.png", "materials/paint.json", "sounds/click.wav",
-// "animations/worker_walk.json".
+// "animations/worker_walk.json", "models/cone.glb".
 // Button bindings: {"target": "/Canvas", "type": "MainMenuUI", "op": "Play", "arg": 1}; without
 // "target" a static operation of "type".
 //

@@ -1,5 +1,7 @@
 #include "platform/engine/render.h"
 
+#include "platform/engine/particles.h"
+
 namespace bh {
 
 void Camera::describe(TypeBuilder<Camera>& t) {
@@ -12,6 +14,7 @@ void Camera::describe(TypeBuilder<Camera>& t) {
 
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
     t.field("shape", &MeshRenderer::shape);
+    t.field("model", &MeshRenderer::model);
     t.field("material", &MeshRenderer::material);
     t.field("color", &MeshRenderer::color);
     t.field("textureScale", &MeshRenderer::textureScale);
@@ -39,6 +42,9 @@ void registerRenderTypes(Registry& r) {
     r.component<MeshRenderer>("MeshRenderer");
     r.component<DirectionalLight>("DirectionalLight");
     r.component<SceneLook>("SceneLook");
+    r.component<ParticleSystem>("ParticleSystem");
+    addModelCheck();
+    addTextureCheck();
 }
 
 }  // namespace bh

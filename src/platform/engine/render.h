@@ -32,6 +32,8 @@ class MeshRenderer : public Component {
 public:
     enum class Shape { Box = 0, Cylinder = 1, Sphere = 2, Capsule = 3, Plane = 4 };
     Shape shape = Shape::Box;
+    /// A model ("models/x.glb") drawn instead of `shape` when set, at the same pose and scale.
+    std::shared_ptr<Model> model;
     /// Colour, main texture and texture offset; without one the shape is drawn in `color`.
     std::shared_ptr<Material> material;
     /// Multiplied with the material's colour; alpha below 1 draws it see-through (water, glass).

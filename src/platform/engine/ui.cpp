@@ -10,7 +10,10 @@
 
 namespace bh {
 
-void Canvas::describe(TypeBuilder<Canvas>& t) { t.field("sortingOrder", &Canvas::sortingOrder); }
+void Canvas::describe(TypeBuilder<Canvas>& t) {
+    t.field("sortingOrder", &Canvas::sortingOrder);
+    t.field("styled", &Canvas::styled);
+}
 
 void CanvasGroup::describe(TypeBuilder<CanvasGroup>& t) {
     t.field("alpha", &CanvasGroup::alpha).range(0, 1);
@@ -47,6 +50,7 @@ void Image::describe(TypeBuilder<Image>& t) {
     t.field("color", &Image::color);
     t.field("texture", &Image::texture);
     t.field("material", &Image::material);
+    t.field("icon", &Image::icon);
     t.field("imageType", &Image::imageType);
     t.field("fillAmount", &Image::fillAmount).range(0, 1);
 }

@@ -20,6 +20,10 @@ namespace bh {
 class Canvas : public Component {
 public:
     int sortingOrder = 0;
+    /// Draws its untextured images in the game's style: smaller ones as panels and button faces
+    /// (rounded, with a soft shadow, pressed ones sunk in), screen-sized ones shaded top to bottom.
+    /// Off: flat rectangles.
+    bool styled = false;
     static void describe(TypeBuilder<Canvas>& t);
 };
 
@@ -67,6 +71,8 @@ public:
     Color color;
     std::shared_ptr<Texture> texture;
     std::shared_ptr<Material> material;
+    /// An icon of the interface's atlas by name ("coin"), drawn instead of `texture`.
+    std::shared_ptr<Icon> icon;
     Type imageType = Type::Simple;
     float fillAmount = 1;
     static void describe(TypeBuilder<Image>& t);

@@ -1,0 +1,82 @@
+#include "vehicle/vehicle_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bh {
+
+namespace {
+
+Color mix(const Color& a, const Color& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+}  // namespace
+
+// ---- ExhaustSmoke ----
+
+void ExhaustSmoke::onUpdate() {
+    auto* ps = object().getComponent<ParticleSystem>();
+    auto* vc = object().findComponentAbove<VehicleController>();
+    if (!ps || !vc) return;
+    const float t = std::clamp(std::abs(vc->throttle()), 0.0f, 1.0f);
+    ps->rate = idleRate + (fullRate - idleRate) * t;
+    ps->speed = idleSpeed + (fullSpeed - idleSpeed) * t;
+    ps->startColor = mix(idleColor, fullColor, t);
+    ps->endColor = {ps->startColor.r, ps->startColor.g, ps->startColor.b, 0};
+}
+
+void ExhaustSmoke::describe(TypeBuilder<ExhaustSmoke>& t) {
+    t.field("idleRate", &ExhaustSmoke::idleRate);
+    t.field("fullRate", &ExhaustSmoke::fullRate);
+    t.field("idleSpeed", &ExhaustSmoke::idleSpeed);
+    t.field("fullSpeed", &ExhaustSmoke::fullSpeed);
+    t.field("idleColor", &ExhaustSmoke::idleColor);
+    t.field("fullColor", &ExhaustSmoke::fullColor);
+}
+
+// ---- BrakeDust ----
+
+void BrakeDust::onUpdate() {
+    auto* ps = object().getComponent<ParticleSystem>();
+    auto* vc = object().findComponentAbove<VehicleController>();
+    if (!ps || !vc) return;
+    const float speed = std::abs(vc->forwardSpeed());
+    const bool braking = vc->braking() && speed > minSpeed;
+    const bool pulling = std::abs(vc->throttle()) > 0.9f && speed < minSpeed && std::abs(vc->throttleInput) > 0.5f;
+    ps->emitting = braking || pulling;
+    ps->rate = rate * (braking ? std::min(speed / (2 * minSpeed), 1.0f) : 0.5f);
+}
+
+void BrakeDust::describe(TypeBuilder<BrakeDust>& t) {
+    t.field("minSpeed", &BrakeDust::minSpeed);
+    t.field("rate", &BrakeDust::rate);
+}
+
+// ---- WaterSplash ----
+
+void WaterSplash::onUpdate() {
+    if (!splash) return;
+    auto* ps = splash->getComponent<ParticleSystem>();
+    if (!ps) return;
+    ps->emitting = false;
+    auto* vc = engine().findComponent<VehicleController>();
+    if (!vc) return;
+    // The vehicle's position in the plane's unit square (the plane is 1 x 1 before its scale).
+    const Vec3 at = vc->transform().position();
+    const Vec3 local = Vec3(glm::inverse(transform().localToWorld()) * Vec4(at, 1));
+    if (std::abs(local.x) > 0.5f || std::abs(local.z) > 0.5f) return;
+    const float speed = std::abs(vc->forwardSpeed());
+    if (speed < minSpeed) return;
+    splash->transform().setPosition({at.x, transform().position().y + 0.05f, at.z});
+    ps->emitting = true;
+    ps->rate = ratePerSpeed * speed;
+}
+
+void WaterSplash::describe(TypeBuilder<WaterSplash>& t) {
+    t.field("splash", &WaterSplash::splash);
+    t.field("minSpeed", &WaterSplash::minSpeed);
+    t.field("ratePerSpeed", &WaterSplash::ratePerSpeed);
+}
+
+}  // namespace bh

@@ -1,0 +1,49 @@
+// Effects that follow the vehicle: exhaust smoke with the throttle, dust when braking hard, and
+// splashes where it drives through water. Each drives a ParticleSystem; none changes the game.
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/vehicle_physics.h"
+
+namespace bh {
+
+/// On the exhaust's ParticleSystem below a VehicleController: a thin light puff at idle, thicker,
+/// darker and faster smoke as the throttle opens.
+class ExhaustSmoke : public Component {
+public:
+    float idleRate = 6;    // particles per second with the throttle closed
+    float fullRate = 30;   // at full throttle
+    float idleSpeed = 0.8f;  // m/s up the pipe
+    float fullSpeed = 2.2f;
+    Color idleColor{0.75f, 0.75f, 0.75f, 0.35f};
+    Color fullColor{0.25f, 0.25f, 0.26f, 0.6f};
+
+    void onUpdate() override;
+    static void describe(TypeBuilder<ExhaustSmoke>& t);
+};
+
+/// On a ParticleSystem by a wheel, below a VehicleController: dust is thrown up while the brake
+/// holds the wheels faster than `minSpeed`, or the wheels pull away hard.
+class BrakeDust : public Component {
+public:
+    float minSpeed = 1.5f;  // m/s
+    float rate = 40;        // particles per second at full effect
+
+    void onUpdate() override;
+    static void describe(TypeBuilder<BrakeDust>& t);
+};
+
+/// On a water plane (a MeshRenderer plane scaled to the water's size): while the vehicle drives
+/// across it faster than `minSpeed`, the `splash` ParticleSystem follows the vehicle on the water
+/// surface and sprays with its speed.
+class WaterSplash : public Component {
+public:
+    Ref<SceneObject> splash;
+    float minSpeed = 0.8f;  // m/s
+    float ratePerSpeed = 12;  // particles per second per m/s
+
+    void onUpdate() override;
+    static void describe(TypeBuilder<WaterSplash>& t);
+};
+
+}  // namespace bh
