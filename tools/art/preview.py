@@ -90,8 +90,8 @@ class Canvas:
         view /= np.linalg.norm(view, axis=1, keepdims=True)
         half = SUN + view
         half /= np.linalg.norm(half, axis=1, keepdims=True)
-        spec = np.clip(np.sum(n * half, axis=1), 0, 1) ** 40 * 0.35
-        col = np.clip(base[None, :] * light[:, None] + spec[:, None], 0, 1)
+        shine = np.clip(np.sum(n * half, axis=1), 0, 1) ** 40 * 0.35
+        col = np.clip(base[None, :] * light[:, None] + shine[:, None], 0, 1)
         alpha = rgba[3]
         for t in idx:
             self._tri(s[t], col[t], alpha)
