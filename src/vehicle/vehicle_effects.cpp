@@ -5,14 +5,6 @@
 
 namespace bh {
 
-namespace {
-
-Color mix(const Color& a, const Color& b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-}  // namespace
-
 // ---- ExhaustSmoke ----
 
 void ExhaustSmoke::onUpdate() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display/gl.h"
+#include "platform/display/scene_shaders.h"
 #include "platform/engine.h"
 
 namespace bh {
@@ -52,21 +53,6 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* source) {
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetShaderInfoLog(s, sizeof text, nullptr, text);
-        glDeleteShader(s);
-        throw std::runtime_error(std::string("particle shader does not compile: ") + text);
-    }
-    return s;
-}
-
 }  // namespace
 
 struct ParticleDrawer::Impl {
@@ -82,17 +68,7 @@ struct ParticleDrawer::Impl {
 void ParticleDrawer::Impl::build() {
     ready = true;
     try {
-        const GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
-        const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment);
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok) throw std::runtime_error("particle shader does not link");
+        program = buildGlProgram(kVertex, kFragment, "particle shader");
     } catch (const std::exception&) {
         failed = true;
         return;

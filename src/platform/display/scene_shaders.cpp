@@ -98,7 +98,7 @@ const char* kDepthFragment = R"(
 void main() {}
 )";
 
-GLuint compile(GLenum kind, const std::string& source) {
+GLuint compile(GLenum kind, const std::string& source, const std::string& what) {
     const GLuint s = glCreateShader(kind);
     const char* text = source.c_str();
     glShaderSource(s, 1, &text, nullptr);
@@ -111,35 +111,14 @@ GLuint compile(GLenum kind, const std::string& source) {
         std::vector<char> log(static_cast<size_t>(len > 0 ? len : 1));
         glGetShaderInfoLog(s, len, nullptr, log.data());
         glDeleteShader(s);
-        throw std::runtime_error(std::string("3D shader does not compile: ") + log.data());
+        throw std::runtime_error(what + " does not compile: " + log.data());
     }
     return s;
 }
 
 SceneProgram link(const std::string& header, const char* vertex, const char* fragment) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, header + vertex);
-    GLuint fs = 0;
-    try {
-        fs = compile(GL_FRAGMENT_SHADER, header + fragment);
-    } catch (...) {
-        glDeleteShader(vs);
-        throw;
-    }
     SceneProgram p;
-    p.id = glCreateProgram();
-    glAttachShader(p.id, vs);
-    glAttachShader(p.id, fs);
-    glLinkProgram(p.id);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetProgramInfoLog(p.id, sizeof text, nullptr, text);
-        glDeleteProgram(p.id);
-        throw std::runtime_error(std::string("3D shader does not link: ") + text);
-    }
+    p.id = buildGlProgram(header + vertex, header + fragment, "3D shader");
     auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
     p.viewProj = at("uViewProj");
     p.lightViewProj = at("uLightViewProj");
@@ -155,6 +134,32 @@ SceneProgram link(const std::string& header, const char* vertex, const char* fra
 }
 
 }  // namespace
+
+GLuint buildGlProgram(const std::string& vertex, const std::string& fragment, const std::string& what) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, what);
+    GLuint fs = 0;
+    try {
+        fs = compile(GL_FRAGMENT_SHADER, fragment, what);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    const GLuint id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char text[1024] = {};
+        glGetProgramInfoLog(id, sizeof text, nullptr, text);
+        glDeleteProgram(id);
+        throw std::runtime_error(what + " does not link: " + text);
+    }
+    return id;
+}
 
 SceneProgram buildShapeProgram(ShapeVariant variant) {
     const std::string header = std::string("#version 330 core\n#define SHADOWED ") + (variant.shadowed ? "1" : "0") +

@@ -32,6 +32,11 @@ struct ShapeVariant {
     bool textured = false;  // the colour times the texture
 };
 
+/// Compiles two shader sources and links them into a program. Throws std::runtime_error, starting
+/// with `what` and ending with the compiler's or linker's message, when it does not build; nothing
+/// is left behind then.
+GLuint buildGlProgram(const std::string& vertex, const std::string& fragment, const std::string& what);
+
 /// The program that draws lit shapes with distance fog, in `variant`. Lighting and fog are worked
 /// out per vertex (the light is a distant sun without highlights, so that loses nothing on flat
 /// faces); only the texture and the shadow lookup are per pixel. Throws std::runtime_error with

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <stdexcept>
 
 #include "platform/display/gl.h"
+#include "platform/display/scene_shaders.h"
 #include "platform/display/textures.h"
 #include "platform/display/ui_layout.h"
 #include "platform/engine.h"
@@ -65,38 +67,14 @@ struct SolidRect {
     float framebufferHeight = 0;
 };
 
-GLuint compileSolid(GLenum kind, const char* text) {
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 // The program, or one with id 0 when it does not build (the list then draws such rectangles).
 SolidProgram buildSolid() {
     SolidProgram p;
-    const GLuint vs = compileSolid(GL_VERTEX_SHADER, kSolidVertex), fs = compileSolid(GL_FRAGMENT_SHADER, kSolidFragment);
-    if (vs && fs) {
-        p.program = glCreateProgram();
-        glAttachShader(p.program, vs);
-        glAttachShader(p.program, fs);
-        glLinkProgram(p.program);
-        GLint ok = 0;
-        glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            glDeleteProgram(p.program);
-            p.program = 0;
-        }
+    try {
+        p.program = buildGlProgram(kSolidVertex, kSolidFragment, "interface rectangle shader");
+    } catch (const std::exception&) {
+        return p;
     }
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    if (!p.program) return p;
     p.rect = glGetUniformLocation(p.program, "uRect");
     p.color = glGetUniformLocation(p.program, "uColor");
     glGenVertexArrays(1, &p.vao);  // the core profile draws only with one bound; it holds nothing

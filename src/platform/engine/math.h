@@ -19,6 +19,11 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+/// The colour a share `t` of the way from `a` to `b`, every channel alike.
+inline Color mix(const Color& a, const Color& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
 /// Rotation from Euler angles in degrees: yaw about Y, then pitch about X, then roll about Z,
 /// applied as Ry * Rx * Rz.
 Quat quatFromEuler(const Vec3& degrees);
