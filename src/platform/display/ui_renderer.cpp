@@ -271,8 +271,8 @@ void UiRenderer::Impl::drawPanel(ImDrawList& dl, const UiBox& r, const Color& c,
         return;
     }
     // Everything smaller is a panel or a button face: rounded corners, a soft shadow under it
-    // (gone while it is held down, when it sits a little lower), a light upper half and a thin
-    // darker rim.
+    // (gone while it is held down, when it sits a little lower), a light upper half on buttons and
+    // a thin darker rim.
     const float rounding = std::min(kPanelRounding * scale, 0.5f * std::min(r.width(), r.height()));
     const float drop = pressed ? 2 * scale : 0;
     const ImVec2 a = v2(r.x0, r.y0 + drop), b = v2(r.x1, r.y1 + drop);
@@ -298,7 +298,8 @@ void UiRenderer::Impl::drawPanel(ImDrawList& dl, const UiBox& r, const Color& c,
         }
     }
     dl.AddRectFilled(a, b, toU32(c), rounding);
-    if (r.height() >= 12 * scale) {
+    // The lit half is a button's gloss; on a tall panel its edge would cut the panel's rows in two.
+    if (r.height() >= 12 * scale && r.height() <= 96 * scale) {
         const float mid = a.y + (b.y - a.y) * 0.5f;
         dl.AddRectFilled(a, v2(b.x, mid), toU32({1, 1, 1, 0.10f * c.a}), rounding, ImDrawFlags_RoundCornersTop);
     }
