@@ -5,6 +5,7 @@
 #include "level/level_setup.h"
 #include "level/level_timer.h"
 #include "level/mission_ai.h"
+#include "level/start_calls.h"
 #include "level/tutorial.h"
 
 namespace bh {
@@ -24,6 +25,7 @@ void registerLevelTypes(Registry& r) {
     r.component<Timer>("Timer");
     r.component<Tutorial>("Tutorial");
     r.component<KeyPressPaused>("KeyPressPaused");
+    r.component<StartCalls>("StartCalls");
 
     // Mission director.
     r.enumeration<Mission>({{"Mission1", 0}, {"Mission2", 1}, {"Mission3", 2},
