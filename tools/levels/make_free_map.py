@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the free-mode map: content/prefabs/FreeMap.json (roads, the river and its bridge, the hill,
-trees, the windmill, the site worker) and content/prefabs/FreeCoins.json (the coins along the routes).
+trees, the windmill, the site worker, a pickup the player may drive) and content/prefabs/FreeCoins.json (the coins along the routes).
 
 The yard in the middle of the map (heap, planks, pillars, fence, trucks, pond) and the first six
 coins stay in the level scene; this map surrounds them. Run it from the repository root after a
@@ -126,8 +126,43 @@ def windmill():
                                 "components": [{"type": "MeshRenderer", "shape": "Sphere", "color": [0.85, 0.2, 0.15, 1]}]}]}]}
 
 
+def button(name, text, op, color):
+    return {"name": name, "active": False, "components": [
+        {"type": "UiRect", "anchoredPosition": [0, 150], "size": [380, 64], "anchorMin": [0.5, 0], "anchorMax": [0.5, 0],
+         "pivot": [0.5, 0]},
+        {"type": "Image", "color": color},
+        {"type": "Button", "onClick": [{"target": "/FreeMap/Pickup", "type": "VehicleSwap", "op": op}]}],
+        "children": [{"name": "Label", "components": [
+            {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+            {"type": "Text", "text": text, "fontSize": 28, "color": [0, 0, 0, 1]}]}]}
+
+
+def pickup():
+    """A pickup parked by the south link: drive the tractor up to it and the player may take it for
+    a spin, then come back to the tractor wherever the pickup is."""
+    return {"prefab": "Car", "name": "Pickup", "position": [9, 0.7, -26], "rotation": [0, 180, 0],
+            "components": [{"type": "VehicleSwap", "car": ".", "carCamera": "Camera",
+                            "enterButton": "/FreeMap/PickupButtons/Enter", "leaveButton": "/FreeMap/PickupButtons/Leave"},
+                           {"type": "CoinsCollect", "colletParticle": "Sparkle"}],
+            "overrides": [{"path": "", "set": {"CarControllerEX": {"enabled": False}}}],
+            "children": [{"name": "Sparkle", "active": False, "position": [0, 2, 0], "components": [
+                {"type": "AudioSource", "clip": "sounds/coin.wav", "volume": 0.8}, {"type": "SoundOnShow"},
+                {"type": "ParticleSystem", "emitting": False, "burst": 40, "lifetime": 1.0, "speed": 1.5, "spread": 2.2,
+                 "radius": 0.4, "gravity": [0, -2.5, 0], "drag": 0.6, "startSize": 0.22, "endSize": 0.05,
+                 "startColor": [1.0, 0.92, 0.45, 1], "endColor": [1.0, 0.75, 0.1, 0], "maxParticles": 60}]},
+                         {"name": "Camera", "active": False, "components": [
+                {"type": "Camera", "depth": 1, "fieldOfView": 55},
+                {"type": "CameraOrbitEx", "target_Car": "..", "distance": 8, "yMinLi": 8, "yMaxLi": 70}]}]}
+
+
+def pickup_buttons():
+    return {"name": "PickupButtons", "components": [{"type": "Canvas", "styled": True, "sortingOrder": 12}],
+            "children": [button("Enter", "DRIVE THE PICKUP", "Enter", [0.35, 0.8, 0.4, 1]),
+                         button("Leave", "BACK TO THE TRACTOR", "Leave", [0.95, 0.7, 0.1, 1])]}
+
+
 def free_map():
-    children = roads() + river() + hill() + trees() + [windmill()]
+    children = roads() + river() + hill() + trees() + [windmill(), pickup(), pickup_buttons()]
     # A worker waits at the foot of the hill and walks up to the vehicle when it comes near.
     children.append({"prefab": "Worker", "name": "Worker", "position": [-54, 0.95, -7]})
     children.append(plane("Meadow", 86, -10, 22, 60, "materials/ground_grass.json", y=0.01, tile=3))
@@ -139,7 +174,7 @@ COINS = ([(x, 40) for x in (-40, -25, -10, 10, 25, 40)] +
          [(x, -38) for x in (-40, -25, -10, 10, 25, 40)] +
          [(-45, z) for z in (-25, -10, 12, 26)] +
          [(45, z) for z in (-25, -10, 18, 30)] +
-         [(0, -30), (0, 32), (26, -2), (-30, 10), (10, -28)] +
+         [(0, -30), (0, 32), (26, -2), (-30, 10), (-8, -27)] +
          [(52, 5), (59, 5), (68, 5), (78, 5), (88, 5), (86, 20), (88, -20), (84, -35)] +
          [(-55, 0)])
 HILL_COINS = [(-66, 0), (-74, 0), (-86, 0), (-90, 7), (-90, -7)]
