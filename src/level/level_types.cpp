@@ -5,6 +5,7 @@
 #include "level/level_setup.h"
 #include "level/level_timer.h"
 #include "level/mission_ai.h"
+#include "level/next_marker.h"
 #include "level/start_calls.h"
 #include "level/tutorial.h"
 
@@ -26,6 +27,7 @@ void registerLevelTypes(Registry& r) {
     r.component<Tutorial>("Tutorial");
     r.component<KeyPressPaused>("KeyPressPaused");
     r.component<StartCalls>("StartCalls");
+    r.component<NextMarker>("NextMarker");
 
     // Mission director.
     r.enumeration<Mission>({{"Mission1", 0}, {"Mission2", 1}, {"Mission3", 2},
