@@ -7,6 +7,7 @@
 #include "level/mission_ai.h"
 #include "level/start_calls.h"
 #include "level/tutorial.h"
+#include "level/tutorial_watch.h"
 
 namespace bh {
 
@@ -24,6 +25,7 @@ void registerLevelTypes(Registry& r) {
     // Timer, tutorial and key pause.
     r.component<Timer>("Timer");
     r.component<Tutorial>("Tutorial");
+    r.component<TutorialWatch>("TutorialWatch");
     r.component<KeyPressPaused>("KeyPressPaused");
     r.component<StartCalls>("StartCalls");
 
