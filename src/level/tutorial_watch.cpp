@@ -127,10 +127,10 @@ void TutorialWatch::onUpdate() {
         return;
     }
     const int step = t->count;
-    // Between tips (the second after a step) nothing is watched.
+    // Between tips (the second after a step) and while the game stands still nothing is watched.
     SceneObject* tip = step < static_cast<int>(t->tutorials.size()) ? t->tutorials[step].get() : nullptr;
     SceneObject* car = vehicle();
-    if (!tip || !tip->activeInTree() || !car) {
+    if (!tip || !tip->activeInTree() || !car || engine().timeScale() == 0) {
         watching_ = -1;
         return;
     }

@@ -17,7 +17,7 @@ using bh::Vec3;
 
 constexpr int kFps = 60;
 
-class TutorialWatchTest : public EngineTest {
+class LevelTutorialWatchTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -86,7 +86,7 @@ protected:
 };
 
 // The nine steps, in order, each done the way a player does it; the spot shows after the ninth.
-TEST_F(TutorialWatchTest, EachStepMovesOnWhenItsControlIsUsed) {
+TEST_F(LevelTutorialWatchTest, EachStepMovesOnWhenItsControlIsUsed) {
     const std::vector<std::function<void()>> steps = {
         [&] { drive(3.5f, 0, 1); },
         [&] { drive(2, 30, 1); },
@@ -118,8 +118,9 @@ TEST_F(TutorialWatchTest, EachStepMovesOnWhenItsControlIsUsed) {
 }
 
 // What must not count: a short touch of a tool, braking while standing, a tool used in the second
-// between tips or while another tip is up, and a door already open when its tip comes up.
-TEST_F(TutorialWatchTest, NearMissesDoNotCount) {
+// between tips, while another tip is up or while paused, and a door already open when its tip
+// comes up.
+TEST_F(LevelTutorialWatchTest, NearMissesDoNotCount) {
     hold("Lifter", 1);  // the tool tip is not up yet
     drive(2, 0, 1);
     EXPECT_EQ(count(), 0) << "2 m is not yet a few metres";
@@ -138,6 +139,11 @@ TEST_F(TutorialWatchTest, NearMissesDoNotCount) {
     brakeToStop();
     EXPECT_EQ(count(), 3);
     nextTip();
+    eng().setTimeScale(0);  // paused
+    tap(KeyCode::Tab);
+    EXPECT_EQ(count(), 3);
+    eng().setTimeScale(1);
+    frames(1);
     tap(KeyCode::Tab);
     EXPECT_EQ(count(), 4);
     nextTip();
