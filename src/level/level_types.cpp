@@ -8,6 +8,7 @@
 #include "level/next_marker.h"
 #include "level/start_calls.h"
 #include "level/tutorial.h"
+#include "level/tutorial_watch.h"
 
 namespace bh {
 
@@ -25,6 +26,7 @@ void registerLevelTypes(Registry& r) {
     // Timer, tutorial and key pause.
     r.component<Timer>("Timer");
     r.component<Tutorial>("Tutorial");
+    r.component<TutorialWatch>("TutorialWatch");
     r.component<KeyPressPaused>("KeyPressPaused");
     r.component<StartCalls>("StartCalls");
     r.component<NextMarker>("NextMarker");
