@@ -1,8 +1,10 @@
 // Registers the task mechanisms, family by family, and the content check of their set-ups.
 #include "tasks/carry_place.h"
+#include "tasks/chain_marker.h"
 #include "tasks/coins.h"
 #include "tasks/digging_loading.h"
 #include "tasks/driving_hazards.h"
+#include "tasks/fork_drop_place.h"
 
 namespace bh {
 
@@ -25,6 +27,7 @@ void registerTaskTypes(Registry& r) {
     r.component<LoadOntoForks>("LoadOntoForks");
     r.component<BlockDetection>("BlockDetection");
     r.component<PillarDetection>("PillarDetection");
+    r.component<ForkDropPlace>("ForkDropPlace");
 
     // Digging and loading.
     r.component<DiggingMechanism>("DiggingMechanism");
@@ -34,6 +37,7 @@ void registerTaskTypes(Registry& r) {
     r.component<CarrotMechanism>("CarrotMechanism");
     r.component<ChildCounter>("ChildCounter");
     r.component<BreakOffPiece>("BreakOffPiece");
+    r.component<ChainMarker>("ChainMarker");
 
     // Driving and hazards.
     r.component<ParkingPoint>("ParkingPoint");
