@@ -5,6 +5,7 @@
 #include "tasks/digging_loading.h"
 #include "tasks/driving_hazards.h"
 #include "tasks/fork_drop_place.h"
+#include "tasks/task_marker.h"
 
 namespace bh {
 
@@ -38,6 +39,7 @@ void registerTaskTypes(Registry& r) {
     r.component<ChildCounter>("ChildCounter");
     r.component<BreakOffPiece>("BreakOffPiece");
     r.component<ChainMarker>("ChainMarker");
+    r.component<TaskMarker>("TaskMarker");
 
     // Driving and hazards.
     r.component<ParkingPoint>("ParkingPoint");
