@@ -1,6 +1,5 @@
 // Registers the task mechanisms, family by family, and the content check of their set-ups.
 #include "tasks/carry_place.h"
-#include "tasks/chain_marker.h"
 #include "tasks/coins.h"
 #include "tasks/digging_loading.h"
 #include "tasks/driving_hazards.h"
@@ -38,7 +37,6 @@ void registerTaskTypes(Registry& r) {
     r.component<CarrotMechanism>("CarrotMechanism");
     r.component<ChildCounter>("ChildCounter");
     r.component<BreakOffPiece>("BreakOffPiece");
-    r.component<ChainMarker>("ChainMarker");
     r.component<TaskMarker>("TaskMarker");
 
     // Driving and hazards.

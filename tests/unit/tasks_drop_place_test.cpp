@@ -1,12 +1,9 @@
-// The drop place that takes an item off the forks, and the marker that follows an open chain link.
-#include "tasks/chain_marker.h"
+// The drop place that takes an item off the forks and brings up the next item of the job.
 #include "tasks/fork_drop_place.h"
 #include "tasks_fixture.h"
 
 namespace bhtest {
 namespace {
-
-using bh::Vec3;
 
 class DropPlaceTest : public TaskTest {
 protected:
@@ -55,29 +52,6 @@ TEST_F(DropPlaceTest, TheLastPlaceCompletesAfterItsDelay) {
     touch("/Forks", 10, 0, 0);
     EXPECT_TRUE(active("/Plate"));
     EXPECT_NEAR(secondsToComplete(), 2, 0.06);
-}
-
-TEST_F(TaskTest, ChainMarkerHangsOverTheFirstOpenLinkAndHidesAfterTheLast) {
-    level(R"(
-      {"name": "A", "position": [0, 0, 0], "components": [{"type": "BoxVolume", "isTrigger": true}]},
-      {"name": "B", "position": [5, 0, 0], "components": [{"type": "BoxVolume", "isTrigger": true, "enabled": false}]},
-      {"name": "Marker", "components": [{"type": "ChainMarker", "links": ["/A", "/B"], "height": 3}],
-       "children": [{"name": "Arrow"}]})");
-    frames(1);
-    EXPECT_NEAR(glm::length(object("/Marker").transform().position() - Vec3(0, 3, 0)), 0, 1e-4);
-    // A done, B open: the marker moves on.
-    object("/A").getComponent<bh::BoxVolume>()->setEnabled(false);
-    object("/B").getComponent<bh::BoxVolume>()->setEnabled(true);
-    frames(1);
-    EXPECT_NEAR(glm::length(object("/Marker").transform().position() - Vec3(5, 3, 0)), 0, 1e-4);
-    EXPECT_TRUE(active("/Marker/Arrow"));
-    // Nothing open (or the link switched off): the arrow hides, and comes back with an open link.
-    object("/B").setActive(false);
-    frames(1);
-    EXPECT_FALSE(active("/Marker/Arrow"));
-    object("/B").setActive(true);
-    frames(1);
-    EXPECT_TRUE(active("/Marker/Arrow"));
 }
 
 }  // namespace
