@@ -3,6 +3,7 @@
 #include "tasks/coins.h"
 #include "tasks/digging_loading.h"
 #include "tasks/driving_hazards.h"
+#include "tasks/ride_on_forks.h"
 
 namespace bh {
 
@@ -23,6 +24,7 @@ void registerTaskTypes(Registry& r) {
     r.component<HutDropPlace>("HutDropPlace");
     r.component<PickupTreeScript>("PickupTreeScript");
     r.component<LoadOntoForks>("LoadOntoForks");
+    r.component<RideOnForks>("RideOnForks");
     r.component<BlockDetection>("BlockDetection");
     r.component<PillarDetection>("PillarDetection");
 
