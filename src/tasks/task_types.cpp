@@ -4,6 +4,7 @@
 #include "tasks/digging_loading.h"
 #include "tasks/driving_hazards.h"
 #include "tasks/ride_on_forks.h"
+#include "tasks/task_marker.h"
 
 namespace bh {
 
@@ -36,6 +37,7 @@ void registerTaskTypes(Registry& r) {
     r.component<CarrotMechanism>("CarrotMechanism");
     r.component<ChildCounter>("ChildCounter");
     r.component<BreakOffPiece>("BreakOffPiece");
+    r.component<TaskMarker>("TaskMarker");
 
     // Driving and hazards.
     r.component<ParkingPoint>("ParkingPoint");
