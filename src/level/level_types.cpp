@@ -6,6 +6,7 @@
 #include "level/level_timer.h"
 #include "level/mission_ai.h"
 #include "level/start_calls.h"
+#include "level/trigger_calls.h"
 #include "level/tutorial.h"
 
 namespace bh {
@@ -26,6 +27,7 @@ void registerLevelTypes(Registry& r) {
     r.component<Tutorial>("Tutorial");
     r.component<KeyPressPaused>("KeyPressPaused");
     r.component<StartCalls>("StartCalls");
+    r.component<TriggerCalls>("TriggerCalls");
 
     // Mission director.
     r.enumeration<Mission>({{"Mission1", 0}, {"Mission2", 1}, {"Mission3", 2},
