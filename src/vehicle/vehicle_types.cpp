@@ -14,6 +14,7 @@
 #include "vehicle/ticks.h"
 #include "vehicle/touch_controls.h"
 #include "vehicle/vehicle_effects.h"
+#include "vehicle/vehicle_swap.h"
 #include "vehicle/wheel_mover.h"
 
 namespace bh {
@@ -25,6 +26,7 @@ void registerVehicleTypes(Registry& r) {
     r.component<ControlsMechanism>("ControlsMechanism");
     r.component<TaskManager>("TaskManager");
     r.component<WheelMover>("WheelMover");
+    r.component<VehicleSwap>("VehicleSwap");
     r.component<CameraOrbitEx>("CameraOrbitEx");
     r.component<RotateCamera>("RotateCamera");
     r.component<PlayerFollower>("PlayerFollower");
