@@ -71,4 +71,16 @@ void WaterSplash::describe(TypeBuilder<WaterSplash>& t) {
     t.field("ratePerSpeed", &WaterSplash::ratePerSpeed);
 }
 
+// ---- TextureScroll ----
+
+void TextureScroll::onUpdate() {
+    MeshRenderer* shape = object().getComponent<MeshRenderer>();
+    if (!shape || !shape->material) return;
+    const double t = engine().time();
+    shape->material->setTextureOffset("_MainTex", Vec2(static_cast<float>(std::fmod(speed.x * t, 1.0)),
+                                                       static_cast<float>(std::fmod(speed.y * t, 1.0))));
+}
+
+void TextureScroll::describe(TypeBuilder<TextureScroll>& t) { t.field("speed", &TextureScroll::speed); }
+
 }  // namespace bh

@@ -1,5 +1,5 @@
-// Effects that follow the vehicle: exhaust smoke with the throttle, dust when braking hard, and
-// splashes where it drives through water. Each drives a ParticleSystem; none changes the game.
+// Effects of the vehicle and the scene: exhaust smoke with the throttle, dust when braking hard,
+// splashes where it drives through water, and the ripples moving on water. None changes the game.
 #pragma once
 
 #include "platform/engine.h"
@@ -44,6 +44,17 @@ public:
 
     void onUpdate() override;
     static void describe(TypeBuilder<WaterSplash>& t);
+};
+
+/// Moves its shape's texture across it at a steady rate in game time (the ripples of water), so a
+/// paused game holds it still. The offset follows the game clock, so shapes that share a material
+/// and a rate move it together without speeding it up.
+class TextureScroll : public Component {
+public:
+    Vec2 speed{0.02f, 0.012f};  // texture repeats per second, along u and v
+
+    void onUpdate() override;
+    static void describe(TypeBuilder<TextureScroll>& t);
 };
 
 }  // namespace bh

@@ -47,6 +47,7 @@ void registerVehicleTypes(Registry& r) {
     r.component<ExhaustSmoke>("ExhaustSmoke");
     r.component<BrakeDust>("BrakeDust");
     r.component<WaterSplash>("WaterSplash");
+    r.component<TextureScroll>("TextureScroll");
 }
 
 }  // namespace bh

@@ -435,4 +435,29 @@ TEST_F(SceneRendererTest, FogTintsFarShapesMoreThanNearOnes) {
     EXPECT_TRUE(reddish(around(frame(), toScreen(cam, {10, 1, 36}), 8))) << "no fog: the far box stays red";
 }
 
+// A horizon colour turns the flat sky into a gradient up to the sky colour, with the sun's disc
+// where the light comes from; without it the sky stays one colour.
+TEST_F(SceneRendererTest, HorizonColourGivesAGradientSkyWithTheSun) {
+    bh::Camera& cam = camera("Camera", {0, 1, 0});
+    auto* look = add("Look", {0, 0, 0}).addComponent<bh::SceneLook>();
+    look->fog = false;
+    look->skyColor = kBlue;
+    // The sun 20 degrees up, ahead and a little to the right: its light travels toward the camera.
+    add("Sun", {0, 10, 0}, {20, 190, 0}).addComponent<bh::DirectionalLight>();
+    const Vec2 top{kWidth / 2.0f, 8}, horizon{kWidth / 4.0f, kHeight / 2.0f};
+    auto px = frame();
+    expectColour(around(px, top), kBlue, 3, "flat sky, top");
+    expectColour(around(px, horizon), kBlue, 3, "flat sky, horizon");
+
+    look->horizonColor = {1, 1, 1, 1};
+    px = frame();
+    const Rgba up = around(px, top), low = around(px, horizon);
+    EXPECT_GT(low[0], up[0] + 60) << "paler at the horizon";
+    EXPECT_GT(up[2], 150) << "blue overhead";
+    const Vec2 sunAt = toScreen(cam, Vec3(0, 1, 0) + 100.0f * -glm::normalize(bh::quatFromEuler({20, 190, 0}) * Vec3(0, 0, 1)));
+    const Rgba disc = around(px, sunAt, 2);
+    EXPECT_GT(disc[0], 235) << "the sun's disc";
+    EXPECT_GT(disc[2], 200);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the tiled ground textures into content/textures/: grass, dirt, gravel, asphalt and mud.
+"""Writes the tiled textures into content/textures/: grass, dirt, gravel, asphalt, mud and water.
 
 Each is 128 x 128 pixels and tiles seamlessly (the noise repeats on the picture's size). Made
 from seeded noise, so the same script writes the same bytes. Standard library only.
@@ -164,7 +164,25 @@ def mud():
     return rows
 
 
-TEXTURES = {"grass": grass, "dirt": dirt, "gravel": gravel, "asphalt": asphalt, "mud": mud}
+def water():
+    # Ripples: two drifting wave fields crossed, light crests on a pale base, so that the water's
+    # own colour (the renderer's tint) shows through.
+    broad, fine = fractal(51, 3, 4), fractal(52, 2, 12)
+    rows = []
+    for y in range(SIZE):
+        row = []
+        for x in range(SIZE):
+            w = math.sin(2 * math.pi * (x / SIZE * 3 + broad(x, y) * 1.5)) * 0.5 + 0.5
+            w2 = math.sin(2 * math.pi * (y / SIZE * 4 + fine(x, y) * 1.2)) * 0.5 + 0.5
+            crest = max(0.0, w * w2 - 0.55) * 2.2
+            c = mix((196, 214, 228), (250, 252, 255), min(crest, 1.0))
+            row.append(shade(c, 0.92 + 0.1 * fine(y, x)))
+        rows.append(row)
+    return rows
+
+
+TEXTURES = {"ground_grass": grass, "ground_dirt": dirt, "ground_gravel": gravel, "ground_asphalt": asphalt,
+            "ground_mud": mud, "water": water}
 
 
 def main():
@@ -174,7 +192,7 @@ def main():
     stale = []
     for name, make in sorted(TEXTURES.items()):
         data = png(SIZE, SIZE, make())
-        path = os.path.join(OUT, "ground_%s.png" % name)
+        path = os.path.join(OUT, "%s.png" % name)
         if args.check:
             with open(path, "rb") as f:
                 if f.read() != data:

@@ -57,9 +57,9 @@ def roads():
 def river():
     out = [plane("RiverBanks", 68, 0, 22, 196, "materials/ground_mud.json", y=0.02, tile=5)]
     water = {"name": "River", "position": [68, 0.03, 0], "scale": [12, 1, 196],
-             "components": [{"type": "MeshRenderer", "shape": "Plane", "color": [0.16, 0.4, 0.64, 0.66],
-                             "castShadows": False},
-                            {"type": "WaterSplash", "splash": "Splash"}],
+             "components": [{"type": "MeshRenderer", "shape": "Plane", "material": "materials/water.json",
+                             "textureScale": [3, 49], "color": [0.16, 0.4, 0.64, 0.66], "castShadows": False},
+                            {"type": "WaterSplash", "splash": "Splash"}, {"type": "TextureScroll"}],
              "children": [{"name": "Splash", "components": [
                  {"type": "ParticleSystem", "emitting": False, "lifetime": 0.9, "speed": 2.4, "spread": 1.2,
                   "radius": 0.8, "gravity": [0, -7, 0], "startSize": 0.3, "endSize": 0.7,

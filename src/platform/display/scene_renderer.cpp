@@ -35,6 +35,7 @@
 #include "platform/display/gl.h"
 #include "platform/display/scene_particles.h"
 #include "platform/display/scene_shaders.h"
+#include "platform/display/scene_sky.h"
 #include "platform/display/scene_shapes.h"
 #include "platform/display/textures.h"
 #include "platform/engine.h"
@@ -202,6 +203,7 @@ struct SceneRenderer::Impl {
     std::vector<GpuShape> shapes;  // the unit shapes, then every model part drawn so far
     std::map<const Model*, std::pair<std::shared_ptr<const Model>, std::vector<ModelPart>>> models;
     ParticleDrawer particles;
+    SkyDrawer skyDrawer;
     bool modelsSkipped = false;  // the last gathering came before the first upload and left models out
     // Per-instance data of the camera passes and of the shadow pass, refilled when drawn.
     GLuint instanceBuffer = 0, shadowInstanceBuffer = 0;
@@ -357,6 +359,7 @@ bool SceneRenderer::Impl::init(Log& log) {
             for (int t = 0; t < 2; ++t)
                 shapePrograms[static_cast<size_t>(variantIndex(s, t))] = buildShapeProgram({s == 1, t == 1});
         depthProgram = buildDepthProgram();
+        skyDrawer.init();
     } catch (const std::exception& e) {
         log.write(std::string("The 3D view is off: ") + e.what());
         for (auto& p : shapePrograms)
@@ -435,6 +438,7 @@ void SceneRenderer::Impl::release() {
         for (auto& slot : timers) glDeleteQueries(2, slot.data());
     for (auto& p : shapePrograms) glDeleteProgram(p.id);
     glDeleteProgram(depthProgram.id);
+    skyDrawer.release();
     ready = false;
 }
 
@@ -848,6 +852,13 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
     // The shaders read the shadow map in 0..1 texture coordinates and depth.
     const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
     const Mat4 lightViewProj = toTexture * shadowViewProj;
+
+    // A look with a horizon colour draws the gradient sky with its sun over the clear.
+    if (camera.clearSky && look && look->horizonColor.a > 0) {
+        const float radius = std::clamp(look->sunSize, 0.0f, 20.0f) * 0.5f;
+        skyDrawer.draw(viewProj, eye, look->skyColor, look->horizonColor, -sun.direction, sun.color,
+                 radius > 0 ? std::cos(glm::radians(radius)) : 1.0f);
+    }
 
     const Color ambient = look ? look->ambientColor : SceneLook{}.ambientColor;
     for (const SceneProgram& p : shapePrograms) {

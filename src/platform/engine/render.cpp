@@ -29,6 +29,8 @@ void DirectionalLight::describe(TypeBuilder<DirectionalLight>& t) {
 
 void SceneLook::describe(TypeBuilder<SceneLook>& t) {
     t.field("skyColor", &SceneLook::skyColor);
+    t.field("horizonColor", &SceneLook::horizonColor);
+    t.field("sunSize", &SceneLook::sunSize).range(0, 20);
     t.field("ambientColor", &SceneLook::ambientColor);
     t.field("fog", &SceneLook::fog);
     t.field("fogColor", &SceneLook::fogColor);

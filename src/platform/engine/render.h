@@ -57,7 +57,11 @@ public:
 /// Without one: a light blue sky, no fog.
 class SceneLook : public Component {
 public:
-    Color skyColor{0.55f, 0.73f, 0.9f, 1};
+    Color skyColor{0.55f, 0.73f, 0.9f, 1};   // the clear colour; overhead when a horizon is given
+    /// With alpha above 0 the sky is a gradient from this colour at the horizon up to `skyColor`,
+    /// with the sun's disc where the light comes from (alpha 0: a flat sky of `skyColor`).
+    Color horizonColor{0, 0, 0, 0};
+    float sunSize = 2.5f;  // the sun disc's width, degrees (0: glow only)
     Color ambientColor{0.38f, 0.4f, 0.45f, 1};
     bool fog = true;
     Color fogColor{0.7f, 0.78f, 0.86f, 1};
