@@ -183,10 +183,12 @@ void JawDetectionMechanism::checkSetup(SetupProblems& p) const {
     }
 }
 
+// A block already set in the truck stays there: a later truck point switched on around it must not
+// take it again, or that point would be used up and the chain could not go on.
 void JawDetectionMechanism::onTriggerEnter(Volume& other) {
     const bool jaw = tagged(other, "Jaw");
     const bool truck = tagged(other, "TruckPoint");
-    if ((!jaw && !truck) || !ready()) return;
+    if ((!jaw && !truck) || placed_ || !ready()) return;
     if (jaw && !isPicked) {
         SceneObject* hold = other.object().parent();
         if (!hold) return void(refuse("the \"Jaw\" volume has no parent to hold the block"));
@@ -204,6 +206,7 @@ void JawDetectionMechanism::onTriggerEnter(Volume& other) {
         auto* look = point.getComponent<MeshRenderer>();
         auto* box = point.getComponent<BoxVolume>();
         if (!look || !box) return void(refuse("the truck point has no MeshRenderer or no BoxVolume"));
+        placed_ = true;
         look->setEnabled(false);
         box->setEnabled(false);
         object().setParent(&point, true);
@@ -256,8 +259,9 @@ void CarrotMechanism::onTriggerEnter(Volume& other) {
     tweens::rotateLocal(*JawTooth, Vec3(24.46f, 0, 0), 1);
 }
 
+// A carrot already in its ring stays there when it leaves another ring's volume.
 void CarrotMechanism::onTriggerExit(Volume& other) {
-    if (!tagged(other, "Ring") || !isPicked || !ready()) return;
+    if (!tagged(other, "Ring") || !isPicked || placed_ || !ready()) return;
     SceneObject& ring = other.object();
     auto* look = ring.getComponent<MeshRenderer>();
     auto* box = ring.getComponent<BoxVolume>();
@@ -268,6 +272,7 @@ void CarrotMechanism::onTriggerExit(Volume& other) {
         motion->setEnabled(false);
         engine().destroy(*motion);
     }
+    placed_ = true;
     look->setEnabled(false);
     box->setEnabled(false);
     object().setParent(&ring, true);

@@ -88,6 +88,7 @@ public:
     static void describe(TypeBuilder<JawDetectionMechanism>& t);
 
 private:
+    bool placed_ = false;  // set in the truck: later truck points leave it alone
     void settled();
 };
 
@@ -109,6 +110,7 @@ public:
     static void describe(TypeBuilder<CarrotMechanism>& t);
 
 private:
+    bool placed_ = false;  // dropped in its ring: later rings leave it alone
     Routine COmpleteMyLevel();
 };
 

@@ -3,6 +3,7 @@
 #include "tasks/coins.h"
 #include "tasks/digging_loading.h"
 #include "tasks/driving_hazards.h"
+#include "tasks/task_marker.h"
 
 namespace bh {
 
@@ -34,6 +35,7 @@ void registerTaskTypes(Registry& r) {
     r.component<CarrotMechanism>("CarrotMechanism");
     r.component<ChildCounter>("ChildCounter");
     r.component<BreakOffPiece>("BreakOffPiece");
+    r.component<TaskMarker>("TaskMarker");
 
     // Driving and hazards.
     r.component<ParkingPoint>("ParkingPoint");

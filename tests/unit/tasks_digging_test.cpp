@@ -213,6 +213,40 @@ TEST_F(JawTest, BlocksGoIntoTheTruckOneAfterTheOtherAndTheLastCompletesWhenSettl
     EXPECT_NEAR((eng().frameCount() - at) / 60.0, 1, kTol);
 }
 
+// The next truck point switched on where the first block already sits leaves that block alone and
+// stays free for the next one.
+TEST_F(JawTest, ABlockInTheTruckIgnoresTheNextTruckPointAroundIt) {
+    level(R"(
+      {"name": "B1", "position": [0, 0, 0], "components": [{"type": "JawDetectionMechanism", "TLoc": [0, 0, 0],
+          "JawTooth": "/Grip/Tooth", "nextBlock": "/B2", "NextDetector": "/Truck/P2", "isLast": false},
+          {"type": "MeshRenderer"}, {"type": "BoxVolume", "isTrigger": true},
+          {"type": "RigidBody", "isKinematic": true, "useGravity": false}],
+       "children": [{"name": "Gripped", "active": false}, {"name": "Marker"}]},
+      {"name": "B2", "position": [5, 0, 0], "components": [{"type": "JawDetectionMechanism", "JawTooth": "/Grip/Tooth",
+          "isLast": true}, {"type": "MeshRenderer"}, {"type": "BoxVolume", "isTrigger": true, "enabled": false},
+          {"type": "RigidBody", "isKinematic": true, "useGravity": false}],
+       "children": [{"name": "Gripped", "active": false}, {"name": "Marker", "active": false}]},
+      {"name": "Truck", "position": [20, 0, 0], "components": [{"type": "RigidBody", "isKinematic": true, "useGravity": false}],
+       "children": [{"name": "P1", "tag": "TruckPoint", "components": [{"type": "MeshRenderer"}, {"type": "BoxVolume", "isTrigger": true, "size": [2, 2, 2]}]},
+                    {"name": "P2", "tag": "TruckPoint", "active": false, "position": [0.5, 0, 0],
+                     "components": [{"type": "MeshRenderer"}, {"type": "BoxVolume", "isTrigger": true, "size": [2, 2, 2]}]}]})");
+    auto& b1 = comp<bh::JawDetectionMechanism>("/B1");
+    auto& b2 = comp<bh::JawDetectionMechanism>("/B2");
+    touch("/Grip", 0, 0, 0);
+    ASSERT_TRUE(b1.isPicked);
+    enter("/Grip", 20, 0.2f, 0);
+    away("/Grip");
+    seconds(1.5);  // settled: P2 is switched on around the block
+    ASSERT_TRUE(active("/Truck/P2"));
+    EXPECT_EQ(b1.object().parent(), &object("/Truck/P1"));
+    EXPECT_TRUE(comp<bh::BoxVolume>("/Truck/P2").enabled()) << "P2 still waits for the second block";
+    touch("/Grip", 5, 0, 0);
+    enter("/Grip", 20.5f, 0.2f, 0);
+    EXPECT_EQ(b2.object().parent(), &object("/Truck/P2"));
+    framesUntil([this] { return completed(); }, 3);
+    EXPECT_TRUE(completed());
+}
+
 TEST_F(JawTest, CarrotReactsToLeavingTheRingNotEnteringIt) {
     level(R"(
       {"name": "C1", "position": [0, 0, 0], "components": [{"type": "CarrotMechanism", "isLast": true,
