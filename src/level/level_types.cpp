@@ -5,9 +5,11 @@
 #include "level/level_setup.h"
 #include "level/level_timer.h"
 #include "level/mission_ai.h"
+#include "level/next_marker.h"
 #include "level/start_calls.h"
 #include "level/trigger_calls.h"
 #include "level/tutorial.h"
+#include "level/tutorial_watch.h"
 
 namespace bh {
 
@@ -25,9 +27,11 @@ void registerLevelTypes(Registry& r) {
     // Timer, tutorial and key pause.
     r.component<Timer>("Timer");
     r.component<Tutorial>("Tutorial");
+    r.component<TutorialWatch>("TutorialWatch");
     r.component<KeyPressPaused>("KeyPressPaused");
     r.component<StartCalls>("StartCalls");
     r.component<TriggerCalls>("TriggerCalls");
+    r.component<NextMarker>("NextMarker");
 
     // Mission director.
     r.enumeration<Mission>({{"Mission1", 0}, {"Mission2", 1}, {"Mission3", 2},
