@@ -6,8 +6,15 @@ namespace bh {
 
 namespace {
 
-/// Holds the body still: no move and no turn on any axis.
-void freeze(RigidBody& body, Freeze how) { body.constraints = how; }
+/// Holds the body still (no move and no turn on any axis) or lets it go. A vehicle frozen on a spot
+/// also loses its speed, so it stays where it was set instead of drifting on from its motion.
+void freeze(RigidBody& body, Freeze how) {
+    body.constraints = how;
+    if (how == Freeze::All) {
+        body.setVelocity(Vec3(0, 0, 0));
+        body.setAngularVelocity(Vec3(0, 0, 0));
+    }
+}
 
 }  // namespace
 

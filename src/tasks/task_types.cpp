@@ -3,6 +3,7 @@
 #include "tasks/coins.h"
 #include "tasks/digging_loading.h"
 #include "tasks/driving_hazards.h"
+#include "tasks/fork_drop_place.h"
 #include "tasks/task_marker.h"
 
 namespace bh {
@@ -26,6 +27,7 @@ void registerTaskTypes(Registry& r) {
     r.component<LoadOntoForks>("LoadOntoForks");
     r.component<BlockDetection>("BlockDetection");
     r.component<PillarDetection>("PillarDetection");
+    r.component<ForkDropPlace>("ForkDropPlace");
 
     // Digging and loading.
     r.component<DiggingMechanism>("DiggingMechanism");

@@ -75,6 +75,25 @@ TEST_F(CarryTest, SpotSnapsAndHoldsTheVehicleAndCompletesOnceOneSecondLater) {
     EXPECT_EQ(logged("Level Complete Fun"), 1);
 }
 
+// A vehicle that coasts onto the spot stays where the spot set it: its speed goes with the freeze.
+TEST_F(CarryTest, VehicleArrivingWithSpeedStaysOnTheSpot) {
+    level(R"(
+      {"name": "Spot", "position": [0, 0, 0],
+       "components": [{"type": "TriggerComplete", "currentObject": "/Sign"}, {"type": "BoxVolume", "isTrigger": true, "size": [4, 4, 4]}],
+       "children": [{"name": "Marker"}]},
+      {"name": "Sign", "active": false},
+      {"name": "Mover", "tag": "Player", "position": [-8, 0, 0],
+       "components": [{"type": "RigidBody", "useGravity": false}, {"type": "BoxVolume", "size": [1, 1, 1]}]})");
+    comp<bh::RigidBody>("/Mover").setVelocity(Vec3(4, 0, 0));
+    framesUntil([this] { return comp<bh::RigidBody>("/Mover").constraints == bh::Freeze::All; }, 5);
+    seconds(1);
+    expectVec3Near(object("/Mover").transform().position(), Vec3(0, 0, 0), 0.01f);
+    // Let go again (as the pick-up of a log does), it starts from rest.
+    comp<bh::RigidBody>("/Mover").constraints = bh::Freeze::None;
+    seconds(0.5);
+    expectVec3Near(object("/Mover").transform().position(), Vec3(0, 0, 0), 0.01f);
+}
+
 TEST_F(CarryTest, WoodenBlockAtTheHutShowsThePlacedBlockAndCompletesFourSecondsLater) {
     for (bool useCamera : {true, false}) {
         SCOPED_TRACE(useCamera);
