@@ -4,6 +4,7 @@
 #include "tasks/digging_loading.h"
 #include "tasks/driving_hazards.h"
 #include "tasks/fork_drop_place.h"
+#include "tasks/ride_on_forks.h"
 #include "tasks/task_marker.h"
 
 namespace bh {
@@ -25,6 +26,7 @@ void registerTaskTypes(Registry& r) {
     r.component<HutDropPlace>("HutDropPlace");
     r.component<PickupTreeScript>("PickupTreeScript");
     r.component<LoadOntoForks>("LoadOntoForks");
+    r.component<RideOnForks>("RideOnForks");
     r.component<BlockDetection>("BlockDetection");
     r.component<PillarDetection>("PillarDetection");
     r.component<ForkDropPlace>("ForkDropPlace");

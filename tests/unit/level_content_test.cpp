@@ -8,6 +8,7 @@
 #include "level/game_manager.h"
 #include "level/level_setup.h"
 #include "menus/mode_selection.h"
+#include "tasks/driving_hazards.h"
 
 namespace bh::test {
 namespace {
@@ -34,14 +35,18 @@ TEST(LevelContent, EveryLevelOfTheLevelSceneSetsUpItsOwnObjects) {
         const LevelsClass& lists = setup->levelsClass.at(0);
         levels = static_cast<int>(lists.Levels.size());
         ASSERT_GE(levels, 20);
+        // A level played with the wood-cutting machine hides the vehicle and the row of tool buttons;
+        // its own button is still the one switched on.
+        const bool machine = lists.Levels[level - 1]->findComponentBelow<WoodCutter>() != nullptr;
         for (int i = 0; i < levels; ++i) {
             EXPECT_EQ(lists.Levels[i]->activeInTree(), i == level - 1) << "level root " << i + 1;
-            EXPECT_EQ(setup->toolButton[i]->object().activeInTree(), i == level - 1) << "tool button " << i + 1;
+            const SceneObject& button = setup->toolButton[i]->object();
+            EXPECT_EQ(machine ? button.activeFlag() : button.activeInTree(), i == level - 1) << "tool button " << i + 1;
         }
         EXPECT_TRUE(run.logged("Level No: " + std::to_string(level)));
         EXPECT_EQ(firstError(engine()), "");
         EXPECT_EQ(GameManager::Instance->numberOfLevels(), levels);
-        EXPECT_TRUE(setup->playerBody.at(0)->activeInTree()) << "the vehicle is on";
+        EXPECT_EQ(setup->playerBody.at(0)->activeInTree(), !machine) << "the vehicle is on unless a machine is played";
         EXPECT_EQ(engine().rootNamed("ParkingBase")->activeFlag(), ModeSelection::ModeSelect == 3);
     }
 }
