@@ -1,5 +1,5 @@
 # Runs one scenario twice, each in a fresh data folder, and fails unless both runs pass and write
-# the same log and the same analytics record. Invoked as: cmake -DBACKHOE=<exe> -DSCENARIO=<file> -DWORK=<folder> -P determinism.cmake
+# the same log, the same analytics record and the same saved profile. Invoked as: cmake -DBACKHOE=<exe> -DSCENARIO=<file> -DWORK=<folder> -P determinism.cmake
 foreach(run a b)
   file(REMOVE_RECURSE "${WORK}/${run}")
   execute_process(COMMAND "${BACKHOE}" --headless --scenario "${SCENARIO}" --data-dir "${WORK}/${run}"
@@ -13,7 +13,18 @@ foreach(run a b)
     file(READ "${WORK}/${run}/analytics.jsonl" events_${run})
   endif()
   set(out_${run} "${out}")
+  # The saved profile, read back by a second launch on the same data folder.
+  file(WRITE "${WORK}/read_store.scenario"
+       "print-store level\nprint-store levelUnlock\nprint-store coins\nprint-store currentPlayer\n")
+  execute_process(COMMAND "${BACKHOE}" --headless --scenario "${WORK}/read_store.scenario" --data-dir "${WORK}/${run}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE store_${run} ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "reading the store after run ${run} of ${SCENARIO} exited with ${status}:\n${err}")
+  endif()
 endforeach()
+if(NOT store_a STREQUAL store_b)
+  message(FATAL_ERROR "two runs of ${SCENARIO} saved different profiles:\n--- first\n${store_a}--- second\n${store_b}")
+endif()
 if(NOT log_a STREQUAL log_b)
   message(FATAL_ERROR "two runs of ${SCENARIO} wrote different logs:\n--- first\n${log_a}--- second\n${log_b}")
 endif()

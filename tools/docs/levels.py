@@ -45,6 +45,7 @@ def tile_scenario(level, shot):
         "activate /Panels false",
         "activate /PlayerTractor/Vehicle0/Controls false",
         "activate RewardedManager.alertMessage false",
+        "activate /RewardManager/CoinCanvas false",
         "frames 2",
         "screenshot %s" % shot, ""])
 
