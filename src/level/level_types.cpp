@@ -7,6 +7,7 @@
 #include "level/mission_ai.h"
 #include "level/next_marker.h"
 #include "level/start_calls.h"
+#include "level/trigger_calls.h"
 #include "level/tutorial.h"
 #include "level/tutorial_watch.h"
 
@@ -29,6 +30,7 @@ void registerLevelTypes(Registry& r) {
     r.component<TutorialWatch>("TutorialWatch");
     r.component<KeyPressPaused>("KeyPressPaused");
     r.component<StartCalls>("StartCalls");
+    r.component<TriggerCalls>("TriggerCalls");
     r.component<NextMarker>("NextMarker");
 
     // Mission director.
