@@ -61,13 +61,13 @@ void checkList(std::vector<std::string>& errors, const SceneObject& o, const std
 }
 
 
-// What can end a level: the task mechanisms that complete it, the mission director, and the
-// parking target that the vehicle's own parking check completes on.
+// What can end a level: the task mechanisms that complete it (a new one joins this list), the
+// mission director, and the parking target that the vehicle's own parking check completes on.
 bool canEndLevel(const SceneObject& o) {
     static const std::set<std::string> enders{
         "TriggerComplete", "HutDropPlace", "BlockDetection", "PillarDetection", "CarrotMechanism",
         "ChildCounter", "GravelDetectionMechanism", "TruckDetector", "JawDetectionMechanism", "StoneFall",
-        "WoodCutter", "MissionAI"};
+        "WoodCutter", "ForkDropPlace", "MissionAI"};
     if (o.tag() == "Finish") return true;
     for (size_t i = 0; i < o.componentCount(); ++i)
         if (enders.count(o.component(i)->typeName())) return true;
