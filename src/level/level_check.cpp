@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "level/level_setup.h"
 #include "menus/level_selection.h"
@@ -58,6 +60,50 @@ void checkList(std::vector<std::string>& errors, const SceneObject& o, const std
             errors.push_back(where(kLevelScene, o, name + " has " + std::to_string(n) + " unset entries"));
 }
 
+
+// What can end a level: the task mechanisms that complete it (a new one joins this list), the
+// mission director, and the parking target that the vehicle's own parking check completes on.
+bool canEndLevel(const SceneObject& o) {
+    static const std::set<std::string> enders{
+        "TriggerComplete", "HutDropPlace", "BlockDetection", "PillarDetection", "CarrotMechanism",
+        "ChildCounter", "GravelDetectionMechanism", "TruckDetector", "JawDetectionMechanism", "StoneFall",
+        "WoodCutter", "ForkDropPlace", "MissionAI"};
+    if (o.tag() == "Finish") return true;
+    for (size_t i = 0; i < o.componentCount(); ++i)
+        if (enders.count(o.component(i)->typeName())) return true;
+    for (size_t i = 0; i < o.childCount(); ++i)
+        if (canEndLevel(*o.child(i))) return true;
+    return false;
+}
+
+bool isWithin(const SceneObject* o, const SceneObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+/// Each level is complete in itself: its spawn point lies below its root, it has a briefing and a
+/// tool button, and something below its root can end it.
+void checkEachLevel(std::vector<std::string>& errors, const SceneObject& o, const LevelsClass& lists,
+                    const std::vector<Ref<Button>>& tools) {
+    for (size_t k = 0; k < lists.Levels.size(); ++k) {
+        const SceneObject* root = lists.Levels[k].get();
+        if (!root) continue;
+        const std::string level = "level " + std::to_string(k + 1) + " (" + root->path() + ")";
+        if (k < lists.PlayerSpawn.size() && lists.PlayerSpawn[k] && !isWithin(lists.PlayerSpawn[k].get(), root))
+            errors.push_back(where(kLevelScene, o, level + ": its spawn point " + lists.PlayerSpawn[k]->path() +
+                                                       " is not below the level's root"));
+        if (k < lists.Instructions.size() &&
+            lists.Instructions[k].find_first_not_of(" \t\n") == std::string::npos)
+            errors.push_back(where(kLevelScene, o, level + ": its briefing is empty"));
+        if (k < tools.size() && !tools[k])
+            errors.push_back(where(kLevelScene, o, level + ": it has no tool button"));
+        if (!canEndLevel(*root))
+            errors.push_back(where(kLevelScene, o, level + ": nothing below it can complete the level (a task "
+                                                       "mechanism, a MissionAI or a \"Finish\" target)"));
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> checkLevelLists(Content& content) {
@@ -85,6 +131,7 @@ std::vector<std::string> checkLevelLists(Content& content) {
         checkList(errors, o, "LevelManager.levelsClass[0].Instructions", lists.Instructions, levels);
         checkList(errors, o, "LevelManager.levelsClass[0].PlayerSpawn", lists.PlayerSpawn, levels);
         checkList(errors, o, "LevelManager.toolButton", setup->toolButton, levels);
+        checkEachLevel(errors, o, lists, setup->toolButton);
         vehicles = setup->playerBody.size();
         if (setup->playerBody.empty() || unsetEntries(setup->playerBody) > 0)
             errors.push_back(where(kLevelScene, o, "LevelManager.playerBody needs one set entry per vehicle"));

@@ -5,6 +5,7 @@
 #include "tasks/driving_hazards.h"
 #include "tasks/fork_drop_place.h"
 #include "tasks/ride_on_forks.h"
+#include "tasks/ride_on_tagged.h"
 #include "tasks/task_marker.h"
 
 namespace bh {
@@ -39,6 +40,7 @@ void registerTaskTypes(Registry& r) {
     r.component<CarrotMechanism>("CarrotMechanism");
     r.component<ChildCounter>("ChildCounter");
     r.component<BreakOffPiece>("BreakOffPiece");
+    r.component<RideOnTagged>("RideOnTagged");
     r.component<TaskMarker>("TaskMarker");
 
     // Driving and hazards.

@@ -146,5 +146,20 @@ TEST(LevelContent, TheCheckFindsListsThatDisagreeWithTheNumberOfLevels) {
     }
 }
 
+TEST(LevelContent, TheCheckFindsALevelThatIsNotCompleteInItself) {
+    ContentCopy copy;
+    copy.editComponent("GamePlay", "LevelManager", [](Json& component) {
+        Json& lists = component["levelsClass"][0];
+        lists["Instructions"][2] = "  ";
+        lists["PlayerSpawn"][3] = "/Levels/Level5/Spawn";
+        lists["Levels"][5] = "/FreeModeRoot/SpawnPoints";
+    });
+    const auto errors = copy.errors();
+    for (const char* expected : {"level 3 (/Levels/Level3): its briefing is empty",
+                                 "level 4 (/Levels/Level4): its spawn point /Levels/Level5/Spawn is not below the level's root",
+                                 "level 6 (/FreeModeRoot/SpawnPoints): nothing below it can complete the level"})
+        EXPECT_TRUE(anyContains(errors, expected)) << expected << "\n" << ::testing::PrintToString(errors);
+}
+
 }  // namespace
 }  // namespace bh::test

@@ -695,6 +695,23 @@ def gravel_mound():
     return m
 
 
+def earth_load():
+    # The earth dumped into a truck's bed: a low rounded load of 2 x 0.65 x 3.5 m with a few clods,
+    # foot at y = 0.
+    m = Model()
+    prof = [(1.0, 0.0)] + [(math.cos(math.radians(90 * k / 8)), 0.65 * math.sin(math.radians(90 * k / 8)))
+                           for k in range(1, 9)]
+    m.add(noisy(lathe(prof, 28).transformed(mk.scale(1.0, 1.0, 1.75)), 0.05, 3.0, 13), "dirt")
+    r = Rng(29)
+    for _ in range(14):
+        a = r.range(0, 2 * math.pi)
+        d = r.range(0.1, 0.85)
+        h = 0.65 * math.sqrt(max(0.0, 1 - d * d))
+        m.add(noisy(sphere(r.range(0.08, 0.16), 8, 5), 0.02, 9, int(r.range(0, 999))), "dirt",
+              pose((d * math.cos(a), h, 1.75 * d * math.sin(a))))
+    return m
+
+
 def carrot():
     # Standing on its tip at the origin, 0.7 m of root and a tuft of leaves.
     m = Model()
@@ -1007,6 +1024,7 @@ MODELS = {
     "stone": (stone, "free"),
     "ledge": (ledge, "free"),
     "cutter": (cutter, "free"),
+    "earth_load": (earth_load, "free"),
 }
 
 
@@ -1048,6 +1066,7 @@ FREE_USE = {
     "stone": "a falling stone of 1 m, centred",
     "ledge": "the ledge stones fall from, 4 x 1.5 x 2 m; foot at y = 0",
     "cutter": "the wood-cutting machine, 2.2 x 1.2 x 1 m; foot at y = 0, the log along X",
+    "earth_load": "the earth dumped into a truck's bed, 2 x 0.65 x 3.5 m; foot at y = 0",
 }
 
 
