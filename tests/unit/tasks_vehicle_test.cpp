@@ -17,6 +17,9 @@ protected:
         shipped("prefabs/Tractor.json");
         shipped("prefabs/Truck.json");
         for (const char* s : {"coin", "door_clunk", "hydraulic_hum", "motor"}) shipped(std::string("sounds/") + s + ".wav");
+        // The tool buttons carry icons from the atlas.
+        shipped("textures/icons.json");
+        shipped("textures/icons.png");
         // The vehicles are drawn with the shipped models.
         for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(BACKHOE_CONTENT_DIR) / "models"))
             shipped("models/" + e.path().filename().string());
