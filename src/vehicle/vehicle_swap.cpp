@@ -24,10 +24,16 @@ void VehicleSwap::onStart() {
     show(leaveButton, false);
 }
 
-VehicleController* VehicleSwap::playerVehicle() const {
+// Searched again only when the one found last is gone or switched off, not every frame.
+VehicleController* VehicleSwap::playerVehicle() {
+    if (player_ && player_->activeAndEnabled()) return player_.get();
+    player_ = nullptr;
     for (VehicleController* v : engine().findComponents<VehicleController>())
-        if (v->activeAndEnabled() && v->object().tag() == "Player") return v;
-    return nullptr;
+        if (v->activeAndEnabled() && v->object().tag() == "Player") {
+            player_ = Ref<VehicleController>(v);
+            break;
+        }
+    return player_.get();
 }
 
 // The vehicle's own orbit camera and its tool panel; its drive controls (stick, brake) stay, the
@@ -52,7 +58,8 @@ void VehicleSwap::Enter() {
     if (!car || driving() || !enterButton || !enterButton->activeInTree()) return;
     VehicleController* v = playerVehicle();
     if (!v) return;
-    parked_ = v;
+    parked_ = Ref<VehicleController>(v);
+    driving_ = true;
     parkedSpeed_ = v->speed;
     parkedBrake_ = v->brakeTorque;
     v->speed = 0;
@@ -67,14 +74,17 @@ void VehicleSwap::Enter() {
 
 void VehicleSwap::Leave() {
     if (!driving()) return;
-    VehicleController* v = parked_;
+    driving_ = false;
+    VehicleController* v = parked_.get();
     parked_ = nullptr;
-    car->setEnabled(false);
+    if (car) car->setEnabled(false);
     show(carCamera, false);
     show(leaveButton, false);
-    v->speed = parkedSpeed_;
-    v->brakeTorque = parkedBrake_;
-    showVehicleView(*v, true);
+    if (v) {  // gone with its scene objects: nothing to hand back
+        v->speed = parkedSpeed_;
+        v->brakeTorque = parkedBrake_;
+        showVehicleView(*v, true);
+    }
     logLine("Back in the tractor");
 }
 

@@ -5,11 +5,10 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "platform/vehicle_physics.h"
 #include "vehicle/car_controller.h"
 
 namespace bh {
-
-class VehicleController;
 
 class VehicleSwap : public Component {
 public:
@@ -24,7 +23,7 @@ public:
     /// Takes the player back to the parked vehicle.
     void Leave();
     /// Whether the player drives the car now.
-    bool driving() const { return parked_ != nullptr; }
+    bool driving() const { return driving_; }
 
     void onStart() override;
     void onUpdate() override;
@@ -32,10 +31,12 @@ public:
 
 private:
     /// The player's own vehicle: the first active, enabled controller on an object tagged "Player".
-    VehicleController* playerVehicle() const;
+    VehicleController* playerVehicle();
     void showVehicleView(VehicleController& v, bool shown);
 
-    VehicleController* parked_ = nullptr;
+    Ref<VehicleController> player_;  // the player's vehicle found last
+    Ref<VehicleController> parked_;  // the vehicle left standing while the car is driven
+    bool driving_ = false;
     float parkedSpeed_ = 0;
     float parkedBrake_ = 0;
 };
