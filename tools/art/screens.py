@@ -19,7 +19,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "docs"))
-from pictures import half, read_png, write_png  # noqa: E402
+from pictures import read_png, save_half  # noqa: E402
 
 OUT = os.path.join(ROOT, "docs", "screens")
 MAX_SHARE = 0.35
@@ -79,7 +79,7 @@ def main():
                     f.write("\n".join(SCREENS[name] + ["screenshot " + shot]) + "\n")
                 subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x720x24", args.backhoe, "--scenario", scenario],
                                check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                write_png(os.path.join(OUT, name + ".png"), *half(*read_png(shot)))
+                save_half(shot, os.path.join(OUT, name + ".png"))
     check(names)
 
 

@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from pictures import half, read_png, write_png
+from pictures import half, in_window, read_png, save_half, write_png
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LEVELS = 20
@@ -25,10 +25,7 @@ TIME_COMMANDS = ("run ", "frames ", "run-until-log ", "drive-to ")
 
 
 def run_windowed(game, scenario, work):
-    command = [game, "--scenario", scenario]
-    if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24"] + command
-    result = subprocess.run(command, cwd=work, capture_output=True, text=True)
+    result = subprocess.run(in_window([game, "--scenario", scenario]), cwd=work, capture_output=True, text=True)
     # Drivers report leaks at exit; what counts is that every check held.
     if not re.search(r"^\d+ passed, 0 failed$", result.stdout, re.M):
         sys.exit("%s failed:\n%s" % (scenario, result.stdout[-2000:]))
@@ -97,7 +94,7 @@ def main():
         for n in SHOWN:
             for kind in ("start", "mid"):
                 name = "level%02d_%s.png" % (n, kind)
-                write_png(os.path.join(docs, name), *half(*read_png(os.path.join(work, name))))
+                save_half(os.path.join(work, name), os.path.join(docs, name))
                 print(os.path.join("docs", "levels", name))
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -1,5 +1,6 @@
-"""Small PNG helpers of the screenshot scripts (no libraries beyond Python's own): read an 8-bit
-RGB or RGBA picture into rows of RGB bytes, halve it, write it as RGB."""
+"""Small helpers of the screenshot scripts (no libraries beyond Python's own): read an 8-bit RGB or
+RGBA picture into rows of RGB bytes, halve it, write it as RGB, and run the game in a window."""
+import os
 import struct
 import zlib
 
@@ -68,3 +69,15 @@ def write_png(path, width, height, rows):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
         f.write(chunk(b"IEND", b""))
+
+
+def save_half(src, dst):
+    """Writes the picture at `src` at half its size to `dst`."""
+    write_png(dst, *half(*read_png(src)))
+
+
+def in_window(command, screen="1280x720x24"):
+    """`command` as it runs in a window: as it is on a display, under Xvfb without one."""
+    if os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):
+        return command
+    return ["xvfb-run", "-a", "-s", "-screen 0 " + screen] + command

@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from pictures import half, read_png, write_png
+from pictures import in_window, save_half
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCENARIO = os.path.join(ROOT, "tests", "scenarios", "window", "first_session.scenario")
@@ -21,9 +21,7 @@ OUT = os.path.join(ROOT, "docs", "screens")
 def main():
     build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release")
     game = os.path.join(build, "backhoe")
-    command = [game, "--scenario", SCENARIO]
-    if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"] + command
+    command = in_window([game, "--scenario", SCENARIO], screen="1920x1080x24")
     work = tempfile.mkdtemp(prefix="backhoe-screens-")
     try:
         if subprocess.run(command, cwd=work).returncode != 0:
@@ -31,7 +29,7 @@ def main():
         os.makedirs(OUT, exist_ok=True)
         for name in sorted(os.listdir(work)):
             if name.endswith(".png"):
-                write_png(os.path.join(OUT, name), *half(*read_png(os.path.join(work, name))))
+                save_half(os.path.join(work, name), os.path.join(OUT, name))
                 print(os.path.join("docs", "screens", name))
     finally:
         shutil.rmtree(work, ignore_errors=True)
