@@ -1,8 +1,9 @@
 // The 3D view. Per frame: gather the active shapes (large planes cut into tiles), cameras, sun and
 // look; redraw the shadow map around the first drawn camera's view when a caster moved visibly,
 // the light turned or the view target drifted away; then per camera clear, draw the opaque shapes
-// grouped by program, shape and texture, and the see-through ones far to near, skipping shapes
-// whose bounding sphere is out of view. Cameras below the highest one that clears to the sky are
+// grouped by program, shape and texture, the sky where they left the clear, and the see-through
+// ones far to near, skipping shapes whose bounding sphere is out of view. Every few draws the
+// queue is flushed, so that a software rasteriser shades while the rest is still being sent. Cameras below the highest one that clears to the sky are
 // skipped: that clear would cover them.
 //
 // Only shapes whose light-space footprint meets another shape's get the shadow lookup, and level
@@ -58,6 +59,7 @@ constexpr float kSmallPart = 0.1f;        // of a model's largest side: pieces s
 constexpr float kSmallCaster = 0.25f;     // metres: models whose bounding sphere is smaller cast no shadow
 constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resolution
 constexpr int kTimerSlots = 4;            // frames of timer queries in flight
+constexpr int kDrawsPerFlush = 8;         // camera pass draws queued before they are handed to the rasteriser
 // Automatic scale: one frame in this many is finished before and after the 3D view and timed.
 constexpr int kScaleSampleEvery = 30;
 const Color kDefaultSky{0.55f, 0.73f, 0.9f, 1};
@@ -245,6 +247,7 @@ struct SceneRenderer::Impl {
     std::vector<Camera*> cameras;
     std::vector<uint32_t> drawnStamp;  // per source: the camera pass that last drew it
     uint32_t pass = 0;
+    int drawsSinceFlush = 0;
 
     ~Impl() { release(); }
 
@@ -814,6 +817,12 @@ void SceneRenderer::Impl::drawRuns(const std::vector<const Item*>& list, size_t 
         pointInstances(base + first);
         const GLsizei count = shapes[static_cast<size_t>(item.shape)].count;
         glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - first));
+        // Handing the queued draws over now and then lets a software rasteriser's threads shade them
+        // while this thread goes on with the rest, instead of all of it at the swap.
+        if (++drawsSinceFlush >= kDrawsPerFlush) {
+            glFlush();
+            drawsSinceFlush = 0;
+        }
         ++stats.drawCalls;
         stats.triangles += static_cast<int64_t>(count / 3) * static_cast<int64_t>(end - first);
         for (size_t i = first; i < end; ++i)
@@ -852,13 +861,6 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
     // The shaders read the shadow map in 0..1 texture coordinates and depth.
     const Mat4 toTexture = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
     const Mat4 lightViewProj = toTexture * shadowViewProj;
-
-    // A look with a horizon colour draws the gradient sky with its sun over the clear.
-    if (camera.clearSky && look && look->horizonColor.a > 0) {
-        const float radius = std::clamp(look->sunSize, 0.0f, 20.0f) * 0.5f;
-        skyDrawer.draw(viewProj, eye, look->skyColor, look->horizonColor, -sun.direction, sun.color,
-                 radius > 0 ? std::cos(glm::radians(radius)) : 1.0f);
-    }
 
     const Color ambient = look ? look->ambientColor : SceneLook{}.ambientColor;
     for (const SceneProgram& p : shapePrograms) {
@@ -919,6 +921,15 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
     seeThroughDrawn.assign(ordered.begin() + static_cast<std::ptrdiff_t>(opaqueCount), ordered.end());
     ordered.resize(opaqueCount);
     drawRuns(ordered, 0, boundProgram, boundShape, boundTexture);
+    // A look with a horizon colour draws the gradient sky with its sun where the opaque shapes left
+    // the clear, before the see-through shapes blend over it.
+    if (camera.clearSky && look && look->horizonColor.a > 0) {
+        const float radius = std::clamp(look->sunSize, 0.0f, 20.0f) * 0.5f;
+        skyDrawer.draw(viewProj, eye, look->skyColor, look->horizonColor, -sun.direction, sun.color,
+                       radius > 0 ? std::cos(glm::radians(radius)) : 1.0f);
+        boundProgram = -1;
+        boundShape = -1;
+    }
     if (!seeThroughDrawn.empty()) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -976,6 +987,7 @@ void SceneRenderer::setScaleOverride(int percent) { impl_->scaleOverride = perce
 void SceneRenderer::draw(Engine& engine, int width, int height) {
     Impl& m = *impl_;
     m.stats = {};
+    m.drawsSinceFlush = 0;
     const SceneLook* look = nullptr;
     const DirectionalLight* light = nullptr;
     if (!m.failed) m.gather(engine, look, light);

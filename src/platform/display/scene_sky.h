@@ -13,8 +13,10 @@ public:
     /// Builds the program; throws std::runtime_error when it does not build.
     void init();
     void release();
-    /// Fills the bound frame with the sky as seen from `eye` through `viewProj` (depth left
-    /// alone). `toSun` points at the sun (unit); `sunCos` is the cosine of the disc's radius (1: no disc).
+    /// Fills what is still clear of the bound frame (depth 1) with the sky as seen from `eye` through
+    /// `viewProj`, leaving the depth alone: drawn after the opaque shapes, it shades only the pixels
+    /// they left. Leaves the depth test on with GL_LESS. `toSun` points at the sun (unit); `sunCos` is
+    /// the cosine of the disc's radius (1: no disc).
     void draw(const Mat4& viewProj, const Vec3& eye, const Color& zenith, const Color& horizon, const Vec3& toSun,
               const Vec3& sunColor, float sunCos);
 
