@@ -44,6 +44,17 @@ TEST(RenderScaleChooser, UndoesALoweringThatDoesNotPay) {
     EXPECT_EQ(decide(c, budget * 0.3), 100);
 }
 
+// A floor set in a cheap view does not hold the resolution up once the view costs much more.
+TEST(RenderScaleChooser, ForgetsTheFloorWhenTheViewGetsDearer) {
+    const double budget = bh::RenderScaleChooser::kBudgetMs;
+    bh::RenderScaleChooser c;
+    EXPECT_EQ(decide(c, budget * 1.1), 95);
+    EXPECT_EQ(decide(c, budget * 1.1), 100) << "no faster at 95: back to 100";
+    EXPECT_EQ(decide(c, budget * 1.2), 100) << "a little dearer: the floor holds";
+    EXPECT_LT(decide(c, budget * 1.1 * bh::RenderScaleChooser::kFloorForgetGrowth * 1.2), 100)
+        << "much dearer: the floor is forgotten and the resolution lowered";
+}
+
 TEST(FrameStatsEntry, SceneOrSceneAndLevel) {
     struct Case {
         const char* text;

@@ -61,7 +61,7 @@ constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resol
 constexpr int kTimerSlots = 4;            // frames of timer queries in flight
 constexpr int kDrawsPerFlush = 8;         // camera pass draws queued before they are handed to the rasteriser
 // Automatic scale: one frame in this many is finished before and after the 3D view and timed.
-constexpr int kScaleSampleEvery = 30;
+constexpr int kScaleSampleEvery = 10;
 const Color kDefaultSky{0.55f, 0.73f, 0.9f, 1};
 
 // One shape's buffers.
@@ -989,9 +989,13 @@ void RenderScaleChooser::decide(double mean) {
         if (mean > meanBefore_ * 0.9) {  // fewer pixels did not pay: back, and not that low again
             scale_ = scaleBefore_;
             floor_ = scaleBefore_;
+            floorMean_ = meanBefore_;
             return;
         }
     }
+    // The view got much dearer than when the floor was set (another scene, a busier view): what
+    // did not pay then may now.
+    if (floor_ > kMinScale && mean > floorMean_ * kFloorForgetGrowth) floor_ = kMinScale;
     if (mean > kBudgetMs && scale_ > floor_) {
         const int next = static_cast<int>(scale_ * std::sqrt(kBudgetMs / mean)) / 5 * 5;
         scaleBefore_ = scale_;

@@ -31,12 +31,13 @@ struct RenderStats {
 /// the scale when the mean of a few measurements is over the budget (by the square root of the
 /// overshoot, as the cost goes with the pixels, in steps of 5) and raises it by 10 when the mean is
 /// under half the budget. A lowering that does not make the drawing at least a tenth faster (the
-/// cost is elsewhere) is undone, and the scale stays at or above the undone one from then on.
-/// Between 50 and 100 percent.
+/// cost is elsewhere) is undone, and the scale stays at or above the undone one until the time
+/// measured grows to more than kFloorForgetGrowth times what it was then. Between 50 and 100 percent.
 class RenderScaleChooser {
 public:
     static constexpr double kBudgetMs = 6.0;  // the 3D view's share of an 8 ms frame
     static constexpr int kSamples = 4;        // measurements per decision
+    static constexpr double kFloorForgetGrowth = 1.25;
 
     int scale() const { return scale_; }
     /// Takes one measurement (milliseconds); returns the scale to draw at from now on.
@@ -47,6 +48,7 @@ private:
 
     int scale_ = 100;
     int floor_ = 50;         // no lowering below this
+    double floorMean_ = 0;   // the time measured when the floor was set
     bool lowered_ = false;   // the last decision lowered the scale
     int scaleBefore_ = 100;  // and what it was before, with its time
     double meanBefore_ = 0;
