@@ -16,7 +16,8 @@
 #
 # Each run prints a table: per scene the median and 95th percentile frame, process CPU per frame
 # (the rasteriser's threads included), draw calls, triangles, shadow and main pass times (timer
-# queries), shadow map redraws, the render scale and the resident memory.
+# queries), shadow map redraws, the render scale and the resident memory, and the median times of the
+# game frame, of issuing the drawing and of the buffer swap (the software rasteriser finishes there).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -391,6 +391,8 @@ void Window::present(double workMs) {
     drawFrame();
     const double drawMs = (secondsNow() - start) * 1000.0;
     SDL_GL_SwapWindow(window_);
+    stats_.drawMs = drawMs;
+    stats_.swapMs = (secondsNow() - start) * 1000.0 - drawMs;
 
     ++stats_.presented;
     stats_.drawCalls = scene_->stats().drawCalls;

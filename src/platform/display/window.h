@@ -75,6 +75,8 @@ struct FrameStats {
     double p95Ms = 0;       // 95th percentile of that time over the same half second
     int drawCalls = 0;      // of the last drawn frame (SceneRenderer::stats)
     uint64_t presented = 0; // frames presented since the window opened
+    double drawMs = 0;      // the last present: issuing the scene's and the interface's drawing
+    double swapMs = 0;      // the last present: the buffer swap (a software rasteriser finishes the frame in it)
 };
 
 class Window {

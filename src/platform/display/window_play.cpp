@@ -275,8 +275,8 @@ int frameStatsInWindow(Engine::Options options, const std::vector<std::string>& 
                                                          : std::to_string(renderScale) + "%")
                   << "\nfirst frame drawn: " << ms(firstFrameMs) << " ms after start\n"
                   << "| scene | median ms | p95 ms | CPU ms per frame | draw calls | triangles | shadow pass ms | "
-                     "main pass ms | shadow redraws | scale % | RSS MB |\n"
-                  << "|---|---|---|---|---|---|---|---|---|---|---|" << std::endl;
+                     "main pass ms | shadow redraws | scale % | RSS MB | game ms | drawing ms | swap ms |\n"
+                  << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|" << std::endl;
         for (const FrameStatsEntry& e : runs) {
             // A level is played in level mode 1; the scene alone is the free map.
             bool set = setGameValue("ModeSelection", "ModeSelect", e.level > 0 ? 1 : 0);
@@ -287,7 +287,7 @@ int frameStatsInWindow(Engine::Options options, const std::vector<std::string>& 
                 return 2;
             }
             engine.loadSceneNow(e.scene);
-            std::vector<double> total, shadowMs, mainMs;
+            std::vector<double> total, shadowMs, mainMs, gameMs, drawMs, swapMs;
             total.reserve(static_cast<size_t>(frames));
             int redraws = 0;
             const double cpu0 = cpuSecondsNow();
@@ -299,6 +299,9 @@ int frameStatsInWindow(Engine::Options options, const std::vector<std::string>& 
                 window->present(msBetween(t0, t1));
                 glFinish();
                 total.push_back(msBetween(t0, Clock::now()));
+                gameMs.push_back(msBetween(t0, t1));
+                drawMs.push_back(window->stats().drawMs);
+                swapMs.push_back(window->stats().swapMs);
                 const RenderStats& rs = renderer.stats();
                 redraws += rs.shadowRedrawn;
                 shadowMs.push_back(rs.shadowMs);
@@ -310,7 +313,8 @@ int frameStatsInWindow(Engine::Options options, const std::vector<std::string>& 
             std::cout << "| " << name << " | " << ms(median(total)) << " | " << ms(percentile(total, 0.95)) << " | "
                       << ms(cpuMs) << " | " << rs.drawCalls << " | " << rs.triangles << " | " << msOrNone(medianKnown(shadowMs))
                       << " | " << msOrNone(medianKnown(mainMs)) << " | " << redraws << " | " << rs.scalePercent << " | "
-                      << residentMemoryKB() / 1024 << " |" << std::endl;
+                      << residentMemoryKB() / 1024 << " | " << ms(median(gameMs)) << " | " << ms(median(drawMs)) << " | "
+                      << ms(median(swapMs)) << " |" << std::endl;
             if (engine.activeSceneName() != e.scene)
                 std::cout << "(the game left " << e.scene << " for " << engine.activeSceneName() << " during the frames)"
                           << std::endl;
