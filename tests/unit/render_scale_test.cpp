@@ -48,11 +48,18 @@ TEST(RenderScaleChooser, UndoesALoweringThatDoesNotPay) {
 TEST(RenderScaleChooser, ForgetsTheFloorWhenTheViewGetsDearer) {
     const double budget = bh::RenderScaleChooser::kBudgetMs;
     bh::RenderScaleChooser c;
-    EXPECT_EQ(decide(c, budget * 1.1), 95);
-    EXPECT_EQ(decide(c, budget * 1.1), 100) << "no faster at 95: back to 100";
+    EXPECT_EQ(decide(c, budget * 1.1), bh::RenderScaleChooser::kFirstLowering) << "from 100, a step that pays for the upscale";
+    EXPECT_EQ(decide(c, budget * 1.1), 100) << "no faster: back to 100";
     EXPECT_EQ(decide(c, budget * 1.2), 100) << "a little dearer: the floor holds";
     EXPECT_LT(decide(c, budget * 1.1 * bh::RenderScaleChooser::kFloorForgetGrowth * 1.2), 100)
         << "much dearer: the floor is forgotten and the resolution lowered";
+
+    // Without a change, the floor is tried again after kFloorKeep decisions.
+    bh::RenderScaleChooser d;
+    decide(d, budget * 1.1);
+    EXPECT_EQ(decide(d, budget * 1.1), 100);
+    for (int i = 0; i < bh::RenderScaleChooser::kFloorKeep; ++i) EXPECT_EQ(decide(d, budget * 1.1), 100) << i;
+    EXPECT_LT(decide(d, budget * 1.1), 100) << "an old floor: lowered again";
 }
 
 TEST(FrameStatsEntry, SceneOrSceneAndLevel) {

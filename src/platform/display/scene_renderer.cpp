@@ -60,7 +60,7 @@ constexpr float kSmallCaster = 0.25f;     // metres: models whose bounding spher
 constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resolution
 constexpr int kTimerSlots = 4;            // frames of timer queries in flight
 constexpr int kDrawsPerFlush = 8;         // camera pass draws queued before they are handed to the rasteriser
-// Automatic scale: one frame in this many is finished before and after the 3D view and timed.
+// Automatic scale: one frame in this many is finished before the 3D view and once shown, and timed.
 constexpr int kScaleSampleEvery = 10;
 const Color kDefaultSky{0.55f, 0.73f, 0.9f, 1};
 
@@ -245,6 +245,8 @@ struct SceneRenderer::Impl {
     int scaleOverride = -1;
     RenderScaleChooser chooser;
     int framesToSample = kScaleSampleEvery;
+    bool sampleOpen = false;  // this frame is timed from sampleStart until it is shown
+    std::chrono::steady_clock::time_point sampleStart;
 
     // Timer queries: a ring of frames, each with a shadow and a main pass query.
     bool timersMade = false;
@@ -990,17 +992,20 @@ void RenderScaleChooser::decide(double mean) {
             scale_ = scaleBefore_;
             floor_ = scaleBefore_;
             floorMean_ = meanBefore_;
+            floorAge_ = 0;
             return;
         }
     }
-    // The view got much dearer than when the floor was set (another scene, a busier view): what
-    // did not pay then may now.
-    if (floor_ > kMinScale && mean > floorMean_ * kFloorForgetGrowth) floor_ = kMinScale;
+    // The view got much dearer than when the floor was set (another scene, a busier view), or the
+    // floor is old: what did not pay then may now.
+    if (floor_ > kMinScale && (mean > floorMean_ * kFloorForgetGrowth || ++floorAge_ > kFloorKeep)) floor_ = kMinScale;
     if (mean > kBudgetMs && scale_ > floor_) {
         const int next = static_cast<int>(scale_ * std::sqrt(kBudgetMs / mean)) / 5 * 5;
         scaleBefore_ = scale_;
         meanBefore_ = mean;
-        scale_ = std::clamp(std::min(next, scale_ - 5), floor_, kMaxScale);
+        // Leaving full resolution adds the upscale, which a small step does not win back.
+        const int most = scale_ == kMaxScale ? kFirstLowering : scale_ - 5;
+        scale_ = std::clamp(std::min(next, most), floor_, kMaxScale);
         lowered_ = true;
     } else if (mean < kBudgetMs * 0.5 && scale_ < kMaxScale) {
         scale_ = std::min(scale_ + 10, kMaxScale);
@@ -1062,14 +1067,14 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     bool automatic = false;
     const int scale = m.chooseScale(engine, automatic);
     m.stats.scalePercent = scale;
-    // Now and then the automatic scale times the 3D view alone: what was queued before is
-    // finished first, and the view itself at the end.
-    const bool sample = automatic && --m.framesToSample <= 0;
-    std::chrono::steady_clock::time_point sampleStart;
-    if (sample) {
+    // Now and then the automatic scale times the frame's drawing: what was queued before is
+    // finished first; frameShown() finishes the frame and takes the time.
+    m.sampleOpen = false;
+    if (automatic && --m.framesToSample <= 0) {
         m.framesToSample = kScaleSampleEvery;
         glFinish();
-        sampleStart = std::chrono::steady_clock::now();
+        m.sampleStart = std::chrono::steady_clock::now();
+        m.sampleOpen = true;
     }
 
     GLint target = 0;
@@ -1097,11 +1102,6 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     m.timerSlot = (m.timerSlot + 1) % kTimerSlots;
     m.stats.shadowMs = m.lastShadowMs;
     m.stats.mainMs = m.lastMainMs;
-    if (sample) {
-        glFinish();
-        m.chooser.addSample(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sampleStart).count());
-    }
-
     // Leave the state documented at the top of this file.
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -1116,6 +1116,14 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
+}
+
+void SceneRenderer::frameShown() {
+    Impl& m = *impl_;
+    if (!m.sampleOpen) return;
+    m.sampleOpen = false;
+    glFinish();
+    m.chooser.addSample(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m.sampleStart).count());
 }
 
 const RenderStats& SceneRenderer::stats() const { return impl_->stats; }

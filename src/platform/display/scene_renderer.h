@@ -27,17 +27,23 @@ struct RenderStats {
     double shadowMs = -1, mainMs = -1;
 };
 
-/// The automatic resolution: fed the measured time of the scene's drawing now and then, it lowers
+/// The automatic resolution: fed the measured time of a frame's drawing now and then (the 3D view,
+/// what is drawn over it and the swap: a lower resolution costs an upscale and, on a software
+/// rasteriser, a wait for the 3D view before what comes after it, so only the whole frame tells
+/// whether it pays), it lowers
 /// the scale when the mean of a few measurements is over the budget (by the square root of the
 /// overshoot, as the cost goes with the pixels, in steps of 5) and raises it by 10 when the mean is
-/// under half the budget. A lowering that does not make the drawing at least a tenth faster (the
-/// cost is elsewhere) is undone, and the scale stays at or above the undone one until the time
-/// measured grows to more than kFloorForgetGrowth times what it was then. Between 50 and 100 percent.
+/// under half the budget; from full resolution it goes to kFirstLowering or below. A lowering that does not make the drawing at least a tenth faster (the
+/// cost is elsewhere) is undone, and the scale stays at or above the undone one for kFloorKeep
+/// decisions, or until the time measured grows to more than kFloorForgetGrowth times what it was
+/// then. Between 50 and 100 percent.
 class RenderScaleChooser {
 public:
-    static constexpr double kBudgetMs = 6.0;  // the 3D view's share of an 8 ms frame
+    static constexpr double kBudgetMs = 7.5;  // the drawing's share of an 8 ms frame
     static constexpr int kSamples = 4;        // measurements per decision
     static constexpr double kFloorForgetGrowth = 1.25;
+    static constexpr int kFirstLowering = 75;
+    static constexpr int kFloorKeep = 6;  // decisions
 
     int scale() const { return scale_; }
     /// Takes one measurement (milliseconds); returns the scale to draw at from now on.
@@ -49,6 +55,7 @@ private:
     int scale_ = 100;
     int floor_ = 50;         // no lowering below this
     double floorMean_ = 0;   // the time measured when the floor was set
+    int floorAge_ = 0;       // decisions since
     bool lowered_ = false;   // the last decision lowered the scale
     int scaleBefore_ = 100;  // and what it was before, with its time
     double meanBefore_ = 0;
@@ -67,6 +74,10 @@ public:
     /// camera the frame is cleared to the sky colour.
     void draw(Engine& engine, int width, int height);
     const RenderStats& stats() const;
+    /// To be called once the frame drawn last is shown (after the swap). On the frames the
+    /// automatic resolution times, finishes the drawing and hands the time since the start of the
+    /// 3D view to the choice.
+    void frameShown();
 
     /// Whether a "renderScale" of 0 (or none) may lower the resolution when frames are slow. Off
     /// (the default), such frames are drawn at full resolution, so that pictures do not depend on

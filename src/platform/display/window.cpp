@@ -391,6 +391,7 @@ void Window::present(double workMs) {
     drawFrame();
     const double drawMs = (secondsNow() - start) * 1000.0;
     SDL_GL_SwapWindow(window_);
+    scene_->frameShown();
     stats_.drawMs = drawMs;
     stats_.swapMs = (secondsNow() - start) * 1000.0 - drawMs;
 
