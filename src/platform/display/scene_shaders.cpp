@@ -1,6 +1,6 @@
 // GLSL 330 sources of the 3D view and their compilation. The shape program comes in variants
-// (shadowed or not, textured or not) made by defines, so that a software rasteriser runs no
-// lookup a pixel does not need.
+// (shadowed or not, textured or not, model surface or plain) made by defines, so that a software
+// rasteriser runs no lookup or term a pixel does not need.
 #include "platform/display/scene_shaders.h"
 
 #include <stdexcept>
@@ -31,6 +31,13 @@ flat out vec4 vColor;
 #if SHADOWED
 out vec3 vShadow;  // shadow map coordinates, depth less the bias
 #endif
+#if SURFACED
+layout(location = 12) in vec4 aColor;    // the model's vertex colour: baked dirt and wear
+layout(location = 13) in vec2 aSurface;  // its material's metallic and roughness
+uniform vec3 uLightColor;
+out vec3 vTint;
+out vec4 vSpecular;  // rgb: the sun's highlight, added where the sun reaches; a: the sky's sheen
+#endif
 void main() {
     vec4 world = iModel * vec4(aPos, 1.0);
     vec3 n = normalize(iNormalMatrix * aNormal);
@@ -38,6 +45,31 @@ void main() {
     float facing = dot(n, -uLightDir);
     vLight = vec2(max(facing, 0.0), max(-facing, 0.0));
     vSky = vec2(0.5 + 0.5 * n.y, 0.5 - 0.5 * n.y);
+#if SURFACED
+    // Worked out per vertex, so that a pixel pays two more inputs and one add. Smooth surfaces
+    // get a sharp, bright highlight (Blinn-Phong, normalised so that sharper is brighter at its
+    // peak), rough ones a faint broad one; metal tints it with its colour. Rough metal looks
+    // like any rough surface, so the metal look fades with the roughness.
+    vec3 toEye = normalize(uCameraPos - world.xyz);
+    float smoothness = 1.0 - aSurface.y;
+    float metal = aSurface.x * smoothness;
+    float shininess = exp2(1.0 + 6.0 * smoothness);
+    float highlight = pow(max(dot(n, normalize(toEye - uLightDir)), 0.0), shininess) * (shininess + 8.0) * 0.125;
+    vec3 reflectance = mix(vec3(0.04), iColor.rgb * aColor.rgb, metal);
+    vSpecular.rgb = facing > 0.0 ? uLightColor * reflectance * (highlight * smoothness) : vec3(0.0);
+    // Smooth paint and glass mirror the sky where they are seen at a glancing angle (Schlick's
+    // approximation of the reflectance), which is what tells a lacquer from a plastic.
+    // The mirrored view's height says how much sky (rather than ground) a reflection shows.
+    float mirrored = reflect(-toEye, n).y;
+    float glance = 1.0 - max(dot(n, toEye), 0.0);
+    float sheen = (0.04 + 0.96 * glance * glance * glance * glance * glance) * smoothness * smoothness;
+    vSpecular.a = sheen * (1.0 - metal) * clamp(0.5 + mirrored, 0.0, 1.0);
+    // Metal scatters less of the sun and mirrors the sky above and the ground below: its ambient
+    // is taken along the reflected view rather than the normal.
+    vLight.x *= 1.0 - 0.6 * metal;
+    vSky.x = mix(vSky.x, 0.5 + 0.5 * mirrored, metal);
+    vTint = aColor.rgb;
+#endif
     vUv = aUv * iUvTransform.xy + iUvTransform.zw;
     vFog = uFog.z > 0.5 ? clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
 #if SHADOWED
@@ -62,6 +94,10 @@ uniform sampler2DShadow uShadowMap;
 #if TEXTURED
 uniform sampler2D uTexture;
 #endif
+#if SURFACED
+in vec3 vTint;
+in vec4 vSpecular;
+#endif
 uniform vec3 uLightColor;  // colour times intensity
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
@@ -72,17 +108,29 @@ void main() {
 #if TEXTURED
     base *= texture(uTexture, vUv);
 #endif
+#if SURFACED
+    base.rgb *= vTint;
+#endif
     float light = gl_FrontFacing ? vLight.x : vLight.y;
 #if SHADOWED
     // One lookup with linear filtering blends 2 x 2 depth comparisons; outside the map the
     // border (depth 1) leaves the point lit.
-    light *= texture(uShadowMap, vShadow);
+    float sunlit = texture(uShadowMap, vShadow);
+    light *= sunlit;
+#else
+    float sunlit = 1.0;
 #endif
     // Ambient light from the sky above and the warmer bounce from the ground below, so that no
     // face turned from the sun goes black.
     float sky = gl_FrontFacing ? vSky.x : vSky.y;
     vec3 ambient = uAmbient * mix(vec3(0.78, 0.72, 0.62), vec3(1.1, 1.1, 1.18), sky);
     vec3 rgb = base.rgb * (ambient + uLightColor * light);
+#if SURFACED
+    // The sun's highlight where the sun reaches, and the sky's sheen (its colour taken from the
+    // ambient light). Both show on glass too: they make a pane as opaque as they are bright.
+    rgb += vSpecular.rgb * sunlit + vSpecular.a * uAmbient * 2.0;
+    base.a = min(1.0, base.a + sunlit * dot(vSpecular.rgb, vec3(0.333)) + vSpecular.a);
+#endif
     fragColor = vec4(mix(rgb, uFogColor, vFog), base.a);
 }
 )";
@@ -163,7 +211,8 @@ GLuint buildGlProgram(const std::string& vertex, const std::string& fragment, co
 
 SceneProgram buildShapeProgram(ShapeVariant variant) {
     const std::string header = std::string("#version 330 core\n#define SHADOWED ") + (variant.shadowed ? "1" : "0") +
-                               "\n#define TEXTURED " + (variant.textured ? "1" : "0") + "\n";
+                               "\n#define TEXTURED " + (variant.textured ? "1" : "0") +
+                               "\n#define SURFACED " + (variant.surfaced ? "1" : "0") + "\n";
     return link(header, kShapeVertex, kShapeFragment);
 }
 
