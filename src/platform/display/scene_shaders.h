@@ -42,9 +42,10 @@ constexpr unsigned kVertexColorLocation = 12, kVertexSurfaceLocation = 13;
 GLuint buildGlProgram(const std::string& vertex, const std::string& fragment, const std::string& what);
 
 /// The program that draws lit shapes with distance fog, in `variant`. Lighting and fog are worked
-/// out per vertex (the light is a distant sun, so that loses nothing on flat faces; the highlights
-/// of surfaced programs are per vertex too, which rounded parts show best); only the texture, the
-/// shadow lookup and adding the highlight are per pixel. Throws std::runtime_error with
+/// out per vertex (the light is a distant sun, so that loses nothing on flat faces); only the
+/// texture and the shadow lookup are per pixel. A surfaced program also works out the highlight
+/// and the sheen per vertex (rounded parts show them best) and folds the vertex colour into its
+/// light there, so that its pixel only adds the sun, times the shadow, to the rest. Throws std::runtime_error with
 /// the compiler's message when it does not build.
 SceneProgram buildShapeProgram(ShapeVariant variant);
 /// The program that writes only depth, for the shadow map. Throws like buildShapeProgram.
