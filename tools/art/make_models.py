@@ -952,6 +952,7 @@ FL = "Tractor/FrontLoader"
 AR = "Tractor/RearArm/Carriage/Arrow1/Arrow2/Arrow3"
 TOOLS = FL + "/arm/plate/Tools"
 LIFT = TOOLS + "/Forks/ForkL/Lifter"
+YARD = "FreeModeRoot/Yard"  # the free map's yard props in the level scene
 
 MODELS = {
     "tractor_body": (tractor_body, [(T, "Tractor/Body")]),
@@ -1002,11 +1003,11 @@ MODELS = {
                     [(K, "Truck/WheelFL/Tyre"), (K, "Truck/WheelFR/Tyre"), (K, "Truck/WheelRL/Tyre"),
                      (K, "Truck/WheelRR/Tyre")]),
     "cone": (cone, [("prefabs/Cone.json", "Cone")]),
-    "plank": (plank(4.0), [(G, "Planks/Plank0"), (G, "Planks/Plank1"), (G, "Planks/Plank2")]),
-    "pillar": (pillar, [(G, "Pillars/Pillar0"), (G, "Pillars/Pillar1"), (G, "Pillars/Pillar2")]),
-    "fence_post": (fence_post, [(G, "Fence/Post%d" % k) for k in range(5)]),
-    "fence_rail": (fence_rail, [(G, "Fence/Rail")]),
-    "heap": (heap, [(G, "Heap")]),
+    "plank": (plank(4.0), [(G, YARD + "/Planks/Plank%d" % k) for k in range(3)]),
+    "pillar": (pillar, [(G, YARD + "/Pillars/Pillar%d" % k) for k in range(3)]),
+    "fence_post": (fence_post, [(G, YARD + "/Fence/Post%d" % k) for k in range(5)]),
+    "fence_rail": (fence_rail, [(G, YARD + "/Fence/Rail")]),
+    "heap": (heap, [(G, YARD + "/Heap")]),
     "coin": (coin, [(G, "FreeModeRoot/Coins/Coin%d/Face" % k) for k in range(6)]),
     "pillar_socket": (pillar_socket, "free"),
     "bridge_rail": (bridge_rail, "free"),
