@@ -30,6 +30,7 @@ constexpr float kFontSizes[] = {16, 24, 32, 48, 64, 96, 128};
 constexpr float kOverlaySize = kOverlayTextSize;
 constexpr float kPanelRounding = 14;  // reference units
 constexpr int kShadowLayers = 4;
+constexpr float kSolidMinShare = 0.125f;  // of the screen's area: fills kept as rectangles until drawn
 
 ImU32 toU32(const Color& c) {
     auto ch = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
@@ -135,7 +136,17 @@ struct PanelVertex {
     ImU32 face, rim, shade;
 };
 
-enum class UiProgram { Textured, Plain, Panel };
+// Opaque: plain fills that hide what is under them, drawn without blending. Solid: large plain
+// rectangles, in batches of their own (their triangles are made last).
+enum class UiProgram { Textured, Plain, Opaque, Solid, Panel };
+
+// A large plain rectangle (a panel's dimming of the screen). Kept as a rectangle until drawn so
+// that the parts later opaque faces hide can be left out.
+struct SolidRect {
+    ImVec4 rect;
+    ImU32 color = 0;
+    std::vector<ImVec4> holes;
+};
 
 // One draw call's worth: a program, a texture, a scissor, and the pieces' bounds (to tell whether
 // a later piece may be drawn with it).
@@ -144,7 +155,8 @@ struct Batch {
     GLuint texture = 0;
     ImVec4 clip{0, 0, 0, 0};  // scissor rectangle in pixels (top-left origin); the whole screen when unclipped
     std::vector<uint32_t> indices;    // into the frame's list vertices
-    std::vector<PanelVertex> panels;  // six per panel
+    std::vector<PanelVertex> panels;  // six per quad
+    std::vector<SolidRect> rects;
     std::vector<ImVec4> boxes;
 };
 
@@ -207,6 +219,7 @@ struct UiRenderer::Impl {
     std::vector<ImDrawVert> vertices;
     std::vector<Batch> batches;
     size_t batchCount = 0;  // batches in use this frame (the rest keep their memory)
+    std::vector<std::pair<size_t, size_t>> solidRects;  // this frame's: batch, index in it
     std::vector<uint32_t> allIndices;
     std::vector<PanelVertex> allPanels;
 
@@ -215,7 +228,10 @@ struct UiRenderer::Impl {
     void releaseGl();
     ImDrawList& startPiece(GLuint texture, const UiBox& clip);
     void endPiece(UiProgram program, GLuint texture, const UiBox& clip);
-    Batch* place(UiProgram program, GLuint texture, const UiBox& clip, ImVec4 box);
+    Batch* place(UiProgram program, GLuint texture, const UiBox& clip, ImVec4& box);
+    void fill(UiProgram program, const ImVec4& r, ImU32 color, const UiBox& clip);
+    void solidRect(const ImVec4& r, ImU32 color, const UiBox& clip);
+    void panelQuad(const PanelVertex& params, ImVec4 box, const UiBox& clip);
     void render();
     ImFont* fontFor(float px) const;
     GLuint texture(Engine& engine, const Texture& t);
@@ -372,8 +388,9 @@ void UiRenderer::Impl::endPiece(UiProgram program, GLuint texture, const UiBox& 
 }
 
 // The batch a piece with bounds `box` goes into: the latest one of its program, texture and
-// scissor that nothing after it overlaps the piece, else a new one. Null when the clip hides it.
-Batch* UiRenderer::Impl::place(UiProgram program, GLuint texture, const UiBox& clip, ImVec4 box) {
+// scissor that nothing after it overlaps the piece, else a new one. Null when the clip hides it;
+// `box` becomes the visible part.
+Batch* UiRenderer::Impl::place(UiProgram program, GLuint texture, const UiBox& clip, ImVec4& box) {
     // Only what the clip leaves visible counts; a piece wholly inside needs no scissor.
     ImVec4 scissor{clip.x0, clip.y0, clip.x1, clip.y1};
     const ImVec4 screen{0, 0, width, height};
@@ -400,6 +417,7 @@ Batch* UiRenderer::Impl::place(UiProgram program, GLuint texture, const UiBox& c
     b.clip = scissor;
     b.indices.clear();
     b.panels.clear();
+    b.rects.clear();
     b.boxes.assign(1, box);
     return &b;
 }
@@ -414,6 +432,49 @@ ImFont* UiRenderer::Impl::fontFor(float px) const {
 GLuint UiRenderer::Impl::texture(Engine& engine, const Texture& t) {
     if (t.pixels) return textures.get(t.pixels);
     return textures.get(engine.assets().root(), t.path(), engine.log());
+}
+
+// A plain rectangle of one colour (no rounding, no soft edge: two triangles).
+void UiRenderer::Impl::fill(UiProgram program, const ImVec4& r, ImU32 color, const UiBox& clip) {
+    ImVec4 box = r;
+    Batch* b = place(program, fontTexture, clip, box);
+    if (!b) return;
+    const auto base = static_cast<uint32_t>(vertices.size());
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    const ImVec2 corners[] = {{r.x, r.y}, {r.z, r.y}, {r.z, r.w}, {r.x, r.w}};
+    for (const ImVec2& c : corners) vertices.push_back({c, uv, color});
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) b->indices.push_back(base + i);
+    if (program != UiProgram::Opaque) return;
+    // What an opaque fill covers need not be drawn under it.
+    for (auto [bi, ri] : solidRects) {
+        SolidRect& sr = batches[bi].rects[ri];
+        const ImVec4 cut{std::max(sr.rect.x, box.x), std::max(sr.rect.y, box.y), std::min(sr.rect.z, box.z),
+                         std::min(sr.rect.w, box.w)};
+        if (cut.x < cut.z && cut.y < cut.w) sr.holes.push_back(cut);
+    }
+}
+
+void UiRenderer::Impl::solidRect(const ImVec4& r, ImU32 color, const UiBox& clip) {
+    ImVec4 box = r;
+    Batch* b = place(UiProgram::Solid, fontTexture, clip, box);
+    if (!b) return;
+    // The visible part only: a hole cut later must not reach outside what the scissor shows.
+    b->rects.push_back({box, color, {}});
+    solidRects.emplace_back(static_cast<size_t>(b - batches.data()), b->rects.size() - 1);
+}
+
+void UiRenderer::Impl::panelQuad(const PanelVertex& params, ImVec4 box, const UiBox& clip) {
+    if (box.x >= box.z || box.y >= box.w) return;
+    const ImVec4 quad = box;
+    Batch* b = place(UiProgram::Panel, 0, clip, box);
+    if (!b) return;
+    PanelVertex v = params;
+    const float xs[] = {quad.x, quad.z, quad.z, quad.x, quad.z, quad.x}, ys[] = {quad.y, quad.y, quad.w, quad.y, quad.w, quad.w};
+    for (int i = 0; i < 6; ++i) {
+        v.pos[0] = xs[i];
+        v.pos[1] = ys[i];
+        b->panels.push_back(v);
+    }
 }
 
 void UiRenderer::Impl::drawNode(Engine& engine, const UiNode& n, float scale, bool styled) {
@@ -460,10 +521,11 @@ void UiRenderer::Impl::drawNode(Engine& engine, const UiNode& n, float scale, bo
                 endPiece(UiProgram::Textured, id, clip);
             } else if (styled && (r.width() < width * 0.9f || r.height() < height * 0.9f)) {
                 drawPanel(r, c, scale, pressed, clip);  // panels and faces in the game's style
+            } else if (r.width() * r.height() >= kSolidMinShare * width * height) {
+                // In styled canvases the dimming of the whole screen behind a panel.
+                solidRect({r.x0, r.y0, r.x1, r.y1}, toU32(c), clip);
             } else {
-                // Plain fills, and in styled canvases the dimming of the whole screen behind a panel.
-                startPiece(0, clip).AddRectFilled(v2(r.x0, r.y0), v2(r.x1, r.y1), toU32(c));
-                endPiece(UiProgram::Plain, 0, clip);
+                fill(UiProgram::Plain, {r.x0, r.y0, r.x1, r.y1}, toU32(c), clip);
             }
         }
     }
@@ -514,16 +576,51 @@ void UiRenderer::Impl::drawPanel(const UiBox& r, const Color& c, float scale, bo
     v.shade = shade;
     // The quad reaches a pixel past the outermost layer (its soft edge).
     const float reach = (shadow ? step * kShadowLayers : 0) + 1;
-    ImVec4 box{x0 - reach, std::min(y0 - 1, y0 + lift - reach), x1 + reach, y1 + lift + reach};
-    Batch* b = place(UiProgram::Panel, 0, clip, box);
-    if (!b) return;
-    const float xs[] = {box.x, box.z, box.z, box.x, box.z, box.x}, ys[] = {box.y, box.y, box.w, box.y, box.w, box.w};
-    // Corners of the drawn quad: the bounds before clipping (the scissor cuts the rest).
-    for (int i = 0; i < 6; ++i) {
-        v.pos[0] = xs[i];
-        v.pos[1] = ys[i];
-        b->panels.push_back(v);
+    const ImVec4 box{x0 - reach, std::min(y0 - 1, y0 + lift - reach), x1 + reach, y1 + lift + reach};
+    // Inside the rim and the corners a face is one colour (two, with the gloss): there a plain
+    // fill does, drawn without blending when the face is opaque, and the per-pixel program only
+    // draws the frame around it (and the gloss's lower edge).
+    const float inset = std::max(v.radii[0] + lift + 1, v.radii[3] + 2);
+    const ImVec4 inner{x0 + inset, y0 + inset, x1 - inset, y1 - inset};
+    const float mid = (y0 + y1) * 0.5f;
+    if (inner.z - inner.x < 16 || inner.w - inner.y < 16 || (gloss && (mid - 1 <= inner.y || mid + 1 >= inner.w))) {
+        panelQuad(v, box, clip);
+        return;
     }
+    // The colour the program gives the inside: the shadow layers, the face and the gloss, each
+    // over the last.
+    float acc[4] = {0, 0, 0, 0};
+    const auto over = [&acc](float r, float g, float b, float a) {
+        acc[0] = r * a + acc[0] * (1 - a);
+        acc[1] = g * a + acc[1] * (1 - a);
+        acc[2] = b * a + acc[2] * (1 - a);
+        acc[3] = a + acc[3] * (1 - a);
+    };
+    const auto channel = [](ImU32 c, int shift) { return static_cast<float>((c >> shift) & 0xFF) / 255.f; };
+    for (int i = kShadowLayers - 1; i >= 0; --i) over(0, 0, 0, channel(v.shade, 8 * i));
+    over(channel(v.face, IM_COL32_R_SHIFT), channel(v.face, IM_COL32_G_SHIFT), channel(v.face, IM_COL32_B_SHIFT),
+         channel(v.face, IM_COL32_A_SHIFT));
+    const float under[4] = {acc[0], acc[1], acc[2], acc[3]};
+    const auto inside = [&](const float* p, float top, float bottom) {
+        const float a = p[3];
+        if (a <= 0) return;
+        const auto ch = [](float x) { return static_cast<ImU32>(std::lround(std::clamp(x, 0.f, 1.f) * 255)); };
+        const bool opaque = a >= 1 - 1e-6f;
+        const ImU32 col = IM_COL32(ch(p[0] / a), ch(p[1] / a), ch(p[2] / a), ch(a));
+        fill(opaque ? UiProgram::Opaque : UiProgram::Plain, {inner.x, top, inner.z, bottom}, col, clip);
+    };
+    if (gloss) {
+        over(1, 1, 1, v.extra[2]);
+        inside(acc, inner.y, mid - 1);
+        inside(under, mid + 1, inner.w);
+        panelQuad(v, {inner.x, mid - 1, inner.z, mid + 1}, clip);
+    } else {
+        inside(acc, inner.y, inner.w);
+    }
+    panelQuad(v, {box.x, box.y, box.z, inner.y}, clip);
+    panelQuad(v, {box.x, inner.w, box.z, box.w}, clip);
+    panelQuad(v, {box.x, inner.y, inner.x, inner.w}, clip);
+    panelQuad(v, {inner.z, inner.y, box.z, inner.w}, clip);
 }
 
 void UiRenderer::Impl::drawText(const Text& t, const UiNode& n, float scale) {
@@ -655,6 +752,34 @@ void UiRenderer::Impl::drawOverlay(const std::vector<std::string>& lines) {
 
 void UiRenderer::Impl::render() {
     if (batchCount == 0) return;
+    // Large fills become triangles now that every hole in them is known.
+    for (auto [bi, ri] : solidRects) {
+        const SolidRect& sr = batches[bi].rects[ri];
+        std::vector<ImVec4> parts{sr.rect}, next;
+        for (const ImVec4& h : sr.holes) {
+            next.clear();
+            for (const ImVec4& p : parts) {
+                if (h.x >= p.z || h.z <= p.x || h.y >= p.w || h.w <= p.y) {
+                    next.push_back(p);
+                    continue;
+                }
+                // What is left of p around the hole: the bands above and below, then left and right.
+                const float y0 = std::max(p.y, h.y), y1 = std::min(p.w, h.w);
+                if (p.y < h.y) next.push_back({p.x, p.y, p.z, h.y});
+                if (h.w < p.w) next.push_back({p.x, h.w, p.z, p.w});
+                if (p.x < h.x) next.push_back({p.x, y0, h.x, y1});
+                if (h.z < p.z) next.push_back({h.z, y0, p.z, y1});
+            }
+            parts.swap(next);
+        }
+        const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+        for (const ImVec4& r : parts) {
+            const auto base = static_cast<uint32_t>(vertices.size());
+            const ImVec2 corners[] = {{r.x, r.y}, {r.z, r.y}, {r.z, r.w}, {r.x, r.w}};
+            for (const ImVec2& c : corners) vertices.push_back({c, uv, sr.color});
+            for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) batches[bi].indices.push_back(base + i);
+        }
+    }
     allIndices.clear();
     allPanels.clear();
     std::vector<std::pair<size_t, size_t>> ranges(batchCount);  // first, count in its own array
@@ -734,11 +859,17 @@ void UiRenderer::Impl::render() {
             if (b.program == UiProgram::Panel) {
                 glUseProgram(panelProgram);
                 glBindVertexArray(panelVao);
+                glEnable(GL_BLEND);
                 glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             } else {
                 glUseProgram(b.program == UiProgram::Textured ? texturedProgram : plainProgram);
                 glBindVertexArray(listVao);
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                if (b.program == UiProgram::Opaque) {
+                    glDisable(GL_BLEND);
+                } else {
+                    glEnable(GL_BLEND);
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                }
             }
         }
         if (b.program == UiProgram::Panel) {
@@ -800,6 +931,7 @@ void UiRenderer::draw(Engine& engine, int width, int height, const std::vector<s
     impl_->height = static_cast<float>(height);
     impl_->vertices.clear();
     impl_->batchCount = 0;
+    impl_->solidRects.clear();
     const UiLayout layout = layoutUi(engine, width, height);
     for (auto& c : layout.canvases)
         for (auto& n : c.nodes) impl_->drawNode(engine, n, layout.scale, c.canvas && c.canvas->styled);
