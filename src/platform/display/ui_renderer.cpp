@@ -331,6 +331,7 @@ void UiRenderer::Impl::buildGl(Engine& engine) {
     ImGuiIO& io = ImGui::GetIO();
     unsigned char* alpha = nullptr;
     int w = 0, h = 0;
+    io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // as tall as the glyphs need, not the next power of two
     io.Fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
     glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
