@@ -26,23 +26,31 @@ std::vector<bh::RigidBody*> buildYard(bh::Engine& engine) {
     return boxes;
 }
 
-// state.range(0): 0 = the yard at rest (bodies asleep), 1 = kept awake by a kick every second.
+// state.range(0): 0 = the yard at rest (bodies asleep), 1 = kept awake by a kick every second,
+// 2 = at rest while an object without physics (as a camera) moves before every step.
 void PhysicsYardStep(benchmark::State& state) {
     bh::Engine engine(bh::Engine::Options{});
     engine.boot();
     engine.frame();
     std::vector<bh::RigidBody*> boxes = buildYard(engine);
+    bh::SceneObject& watcher = engine.createObject("Watcher");
     bh::PhysicsWorld& physics = engine.service<bh::PhysicsWorld>();
     for (int i = 0; i < 250; ++i) physics.physicsStep(bh::Engine::kPhysicsStep);  // settle
     const bool awake = state.range(0) == 1;
+    const bool watched = state.range(0) == 2;
+    float t = 0;
     bhbench::measureStepRatio(
-        state, physics, [&] { physics.physicsStep(bh::Engine::kPhysicsStep); },
+        state, physics,
+        [&] {
+            if (watched) watcher.transform().setPosition(bh::Vec3(t += 0.01f, 5, -10));
+            physics.physicsStep(bh::Engine::kPhysicsStep);
+        },
         awake ? std::function<void()>([&] { bhbench::kickAll(boxes); }) : std::function<void()>());
     int active = 0;
     for (int i = 0; i < physics.dynamicsWorld().getNumCollisionObjects(); ++i)
         active += physics.dynamicsWorld().getCollisionObjectArray()[i]->isActive();
     state.counters["active_objects"] = active;
 }
-BENCHMARK(PhysicsYardStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PhysicsYardStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,6 +5,16 @@
 
 namespace bh {
 
+namespace {
+
+// Whether `at` lies over the plane shape of `plane` (a unit square before its scale), at any height.
+bool overPlane(const Transform& plane, const Vec3& at) {
+    const Vec3 local = Vec3(glm::inverse(plane.localToWorld()) * Vec4(at, 1));
+    return std::abs(local.x) <= 0.5f && std::abs(local.z) <= 0.5f;
+}
+
+}  // namespace
+
 // ---- ExhaustSmoke ----
 
 void ExhaustSmoke::onUpdate() {
@@ -36,13 +46,19 @@ void BrakeDust::onUpdate() {
     const float speed = std::abs(vc->forwardSpeed());
     const bool braking = vc->braking() && speed > minSpeed;
     const bool pulling = std::abs(vc->throttle()) > 0.9f && speed < minSpeed && std::abs(vc->throttleInput) > 0.5f;
-    ps->emitting = braking || pulling;
+    bool paved = false;
+    if ((braking || pulling) && !pavedTag.empty()) {
+        const Vec3 at = transform().position();
+        for (SceneObject* o : engine().findAllTagged(pavedTag)) paved = paved || overPlane(o->transform(), at);
+    }
+    ps->emitting = (braking || pulling) && !paved;
     ps->rate = rate * (braking ? std::min(speed / (2 * minSpeed), 1.0f) : 0.5f);
 }
 
 void BrakeDust::describe(TypeBuilder<BrakeDust>& t) {
     t.field("minSpeed", &BrakeDust::minSpeed);
     t.field("rate", &BrakeDust::rate);
+    t.field("pavedTag", &BrakeDust::pavedTag);
 }
 
 // ---- WaterSplash ----
@@ -54,10 +70,8 @@ void WaterSplash::onUpdate() {
     ps->emitting = false;
     auto* vc = engine().findComponent<VehicleController>();
     if (!vc) return;
-    // The vehicle's position in the plane's unit square (the plane is 1 x 1 before its scale).
     const Vec3 at = vc->transform().position();
-    const Vec3 local = Vec3(glm::inverse(transform().localToWorld()) * Vec4(at, 1));
-    if (std::abs(local.x) > 0.5f || std::abs(local.z) > 0.5f) return;
+    if (!overPlane(transform(), at)) return;
     const float speed = std::abs(vc->forwardSpeed());
     if (speed < minSpeed) return;
     splash->transform().setPosition({at.x, transform().position().y + 0.05f, at.z});

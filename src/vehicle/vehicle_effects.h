@@ -23,11 +23,13 @@ public:
 };
 
 /// On a ParticleSystem by a wheel, below a VehicleController: dust is thrown up while the brake
-/// holds the wheels faster than `minSpeed`, or the wheels pull away hard.
+/// holds the wheels faster than `minSpeed`, or the wheels pull away hard, on dirt and grass but not
+/// where the wheel stands on a plane tagged `pavedTag` (roads, concrete pads).
 class BrakeDust : public Component {
 public:
     float minSpeed = 1.5f;  // m/s
     float rate = 40;        // particles per second at full effect
+    std::string pavedTag = "Paved";
 
     void onUpdate() override;
     static void describe(TypeBuilder<BrakeDust>& t);

@@ -238,49 +238,207 @@ TEST_F(PhysicsTest, ObjectsAtRestSeeChangesMadeHigherUpTheirChain) {
     EXPECT_EQ(callsOf("pad"), (Calls{"enter:Top"}));
 }
 
+namespace {
+
+/// Writes a field as content and the scenario runner's set-field do: through the registry.
+void setField(bh::Component& c, const std::string& field, const bh::Json& value) {
+    struct NoRefs : bh::ReadContext {
+        bh::SceneObject* resolveObject(const std::string&) override { throw bh::ContentError("no objects here"); }
+        bh::SceneObject* resolvePrefab(const std::string&) override { throw bh::ContentError("no prefabs here"); }
+        std::shared_ptr<bh::Asset> loadAsset(const std::string&, const std::string&) override {
+            throw bh::ContentError("no assets here");
+        }
+    } ctx;
+    const bh::TypeInfo* type = bh::Registry::get().typeOf(c);
+    const bh::FieldInfo* f = type ? type->field(field) : nullptr;
+    ASSERT_NE(f, nullptr) << field;
+    f->read(type->instanceOf(&c), value, ctx);
+}
+
+/// The world's only rigid body (the fixed volumes are plain collision objects).
+btRigidBody& onlyBody(btDiscreteDynamicsWorld& w) {
+    for (int i = 0; i < w.getNumCollisionObjects(); ++i)
+        if (btRigidBody* b = btRigidBody::upcast(w.getCollisionObjectArray()[i])) return *b;
+    throw std::runtime_error("no rigid body in the world");
+}
+
+float aabbHeight(const btRigidBody& b) {
+    btVector3 lo, hi;
+    b.getAabb(lo, hi);
+    return hi.y() - lo.y();
+}
+
+}  // namespace
+
 TEST_F(PhysicsTest, SleepingBodiesSeeWhatIsAskedOfThemAtTheNextStep) {
-    // Bodies asleep on the floor cost no walk of their inputs; each change made to one of them by
-    // a script (a field or a request) must still reach the world at the next step.
+    // Bodies and volumes at rest are not read again each step. Each change made to one of them (a
+    // field or a request by code, a field set through the registry as content and scenarios do, a
+    // transform set by script, directly or through a parent) must reach the world at the next step.
+    // Scene: the floor, /Rig/Box (a body, its volume `shape`) and a fixed box /Base/Post at x = 5.
+    using bh::Vec3;
     struct Case {
         const char* name;
-        std::function<void(bh::SceneObject&)> change;
-        std::function<bool(bh::SceneObject&)> seen;  // after a few frames
+        std::function<void(bh::SceneObject& box)> change;
+        std::function<bool(btRigidBody&)> now;       // the box's body right after one step
+        std::function<bool(bh::SceneObject&)> seen;  // after a few more frames (or none)
+        std::string shape = boxVol();
     };
     const auto y = [](bh::SceneObject& o) { return o.transform().position().y; };
-    const Case cases[] = {
-        {"Pushed", [](bh::SceneObject& o) { o.getComponent<bh::RigidBody>()->addForce(bh::Vec3(0, 400, 0)); },
-         [&](bh::SceneObject& o) { return y(o) > 0.55f; }},
-        {"Thrown", [](bh::SceneObject& o) { o.getComponent<bh::RigidBody>()->setVelocity(bh::Vec3(0, 3, 0)); },
-         [&](bh::SceneObject& o) { return y(o) > 0.6f && o.getComponent<bh::RigidBody>()->velocity().y != 0; }},
-        {"Grown", [](bh::SceneObject& o) { o.getComponent<bh::BoxVolume>()->size = bh::Vec3(1, 3, 1); },
-         [&](bh::SceneObject& o) { return y(o) > 1.3f; }},
-        {"Floated", [](bh::SceneObject& o) {
-             auto* b = o.getComponent<bh::RigidBody>();
-             b->useGravity = false;
-             b->setVelocity(bh::Vec3(0, 1, 0));
-         },
-         [&](bh::SceneObject& o) { return y(o) > 0.6f; }},
-        {"Held", [](bh::SceneObject& o) {
-             o.getComponent<bh::RigidBody>()->isKinematic = true;
-             o.transform().setPosition(o.transform().position() + bh::Vec3(0, 2, 0));
-         },
-         [&](bh::SceneObject& o) { return y(o) > 2.4f; }},
+    const auto rbOf = [](bh::SceneObject& o) { return o.getComponent<bh::RigidBody>(); };
+    const auto postHit = [](float x, float top, float z) {  // a fixed solid reaches up to `top` there
+        return bh::sphereCast(Vec3(x, top + 0.3f, z), Vec3(x, top - 0.3f, z), 0.05f) < 1;
     };
-    std::string objects = kFloor;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        objects += "," + obj(cases[i].name, vec(float(i) * 4 - 8, 0.5f, 0), boxVol() + "," + body());
-    run(objects);
-    frames(240);  // asleep
-    btDiscreteDynamicsWorld& world = eng().service<bh::PhysicsWorld>().dynamicsWorld();
-    for (int i = 0; i < world.getNumCollisionObjects(); ++i)
-        ASSERT_FALSE(world.getCollisionObjectArray()[i]->isActive()) << "not asleep: object " << i;
+    const auto awake = [](btRigidBody& b) { return b.isActive(); };
+    const Case cases[] = {
+        // Requests.
+        {"Pushed", [&](bh::SceneObject& o) { rbOf(o)->addForce(Vec3(0, 400, 0)); }, awake,
+         [&](bh::SceneObject& o) { return y(o) > 0.55f; }},
+        {"Thrown", [&](bh::SceneObject& o) { rbOf(o)->setVelocity(Vec3(0, 3, 0)); },
+         [](btRigidBody& b) { return b.getLinearVelocity().y() > 2; },
+         [&](bh::SceneObject& o) { return y(o) > 0.6f && rbOf(o)->velocity().y != 0; }},
+        {"Kicked", [&](bh::SceneObject& o) { rbOf(o)->addImpulse(Vec3(0, 3, 0)); },
+         [](btRigidBody& b) { return b.getLinearVelocity().y() > 2; }, nullptr},
+        {"Spun", [&](bh::SceneObject& o) { rbOf(o)->setAngularVelocity(Vec3(0, 2, 0)); },
+         [](btRigidBody& b) { return b.getAngularVelocity().y() > 1; }, nullptr},
+        {"Twisted", [&](bh::SceneObject& o) { rbOf(o)->addTorque(Vec3(0, 50, 0)); },
+         [](btRigidBody& b) { return b.getAngularVelocity().y() > 0.1f; }, nullptr},
+        // Body fields by code.
+        {"Floated", [&](bh::SceneObject& o) {
+             rbOf(o)->useGravity = false;
+             rbOf(o)->setVelocity(Vec3(0, 1, 0));
+         },
+         [](btRigidBody& b) { return b.getGravity().isZero(); }, [&](bh::SceneObject& o) { return y(o) > 0.6f; }},
+        {"Weightless", [&](bh::SceneObject& o) { rbOf(o)->useGravity = false; },
+         [](btRigidBody& b) { return b.getGravity().isZero(); }, nullptr},
+        {"Held", [&](bh::SceneObject& o) {
+             rbOf(o)->isKinematic = true;
+             o.transform().setPosition(o.transform().position() + Vec3(0, 2, 0));
+         },
+         [](btRigidBody& b) { return b.isKinematicObject(); }, [&](bh::SceneObject& o) { return y(o) > 2.4f; }},
+        {"Pinned", [&](bh::SceneObject& o) { rbOf(o)->isKinematic = true; },
+         [](btRigidBody& b) { return b.isKinematicObject(); }, nullptr},
+        {"Heavier", [&](bh::SceneObject& o) { rbOf(o)->mass = 5; },
+         [](btRigidBody& b) { return std::fabs(b.getInvMass() - 0.2f) < 1e-6f; }, nullptr},
+        {"Frozen", [&](bh::SceneObject& o) { rbOf(o)->constraints = bh::Freeze::Position; },
+         [](btRigidBody& b) { return b.getLinearFactor().isZero(); }, nullptr},
+        {"Ballasted", [&](bh::SceneObject& o) { rbOf(o)->centerOfMass = Vec3(0, -0.3f, 0); },
+         [](btRigidBody& b) { return std::fabs(b.getWorldTransform().getOrigin().y() - 0.2f) < 0.02f; }, nullptr},
+        // Volume fields by code.
+        {"Grown", [](bh::SceneObject& o) { o.getComponent<bh::BoxVolume>()->size = Vec3(1, 3, 1); },
+         [](btRigidBody& b) { return aabbHeight(b) > 2.9f; }, [&](bh::SceneObject& o) { return y(o) > 1.3f; }},
+        {"Shifted", [](bh::SceneObject& o) { o.getComponent<bh::BoxVolume>()->center = Vec3(0, 1, 0); },
+         [](btRigidBody& b) {
+             btVector3 lo, hi;
+             b.getAabb(lo, hi);
+             return lo.y() > 0.9f;
+         },
+         nullptr},
+        {"Ghosted", [](bh::SceneObject& o) { o.getComponent<bh::BoxVolume>()->isTrigger = true; },
+         [](btRigidBody& b) { return b.getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE; },
+         [&](bh::SceneObject& o) { return y(o) < 0.3f; }},  // nothing solid left: it falls through
+        {"Ball", [](bh::SceneObject& o) { o.getComponent<bh::SphereVolume>()->radius = 1; },
+         [](btRigidBody& b) { return aabbHeight(b) > 1.9f; }, nullptr, R"({"type": "SphereVolume"})"},
+        {"Tall", [](bh::SceneObject& o) { o.getComponent<bh::CapsuleVolume>()->height = 3; },
+         [](btRigidBody& b) { return aabbHeight(b) > 2.9f; }, nullptr, R"({"type": "CapsuleVolume", "height": 1})"},
+        {"Stout", [](bh::SceneObject& o) { o.getComponent<bh::CapsuleVolume>()->radius = 0.8f; },
+         [](btRigidBody& b) {
+             btVector3 lo, hi;
+             b.getAabb(lo, hi);
+             return hi.x() - lo.x() > 1.5f;
+         },
+         nullptr, R"({"type": "CapsuleVolume", "height": 1})"},
+        // Fields through the registry.
+        {"SetMass", [](bh::SceneObject& o) { setField(*o.getComponent<bh::RigidBody>(), "mass", 5); },
+         [](btRigidBody& b) { return std::fabs(b.getInvMass() - 0.2f) < 1e-6f; }, nullptr},
+        {"SetConstraints", [](bh::SceneObject& o) { setField(*o.getComponent<bh::RigidBody>(), "constraints", "Rotation"); },
+         [](btRigidBody& b) { return b.getAngularFactor().isZero(); }, nullptr},
+        {"SetKinematic", [](bh::SceneObject& o) { setField(*o.getComponent<bh::RigidBody>(), "isKinematic", true); },
+         [](btRigidBody& b) { return b.isKinematicObject(); }, nullptr},
+        {"SetGravity", [](bh::SceneObject& o) { setField(*o.getComponent<bh::RigidBody>(), "useGravity", false); },
+         [](btRigidBody& b) { return b.getGravity().isZero(); }, nullptr},
+        {"SetCenterOfMass", [](bh::SceneObject& o) { setField(*o.getComponent<bh::RigidBody>(), "centerOfMass", {0, -0.3, 0}); },
+         [](btRigidBody& b) { return std::fabs(b.getWorldTransform().getOrigin().y() - 0.2f) < 0.02f; }, nullptr},
+        {"SetSize", [](bh::SceneObject& o) { setField(*o.getComponent<bh::BoxVolume>(), "size", {1, 3, 1}); },
+         [](btRigidBody& b) { return aabbHeight(b) > 2.9f; }, nullptr},
+        {"SetCenter", [](bh::SceneObject& o) { setField(*o.getComponent<bh::BoxVolume>(), "center", {0, 1, 0}); },
+         [](btRigidBody& b) {
+             btVector3 lo, hi;
+             b.getAabb(lo, hi);
+             return lo.y() > 0.9f;
+         },
+         nullptr},
+        {"SetTrigger", [](bh::SceneObject& o) { setField(*o.getComponent<bh::BoxVolume>(), "isTrigger", true); },
+         [](btRigidBody& b) { return b.getCollisionShape()->getShapeType() == EMPTY_SHAPE_PROXYTYPE; }, nullptr},
+        {"SetRadius", [](bh::SceneObject& o) { setField(*o.getComponent<bh::SphereVolume>(), "radius", 1); },
+         [](btRigidBody& b) { return aabbHeight(b) > 1.9f; }, nullptr, R"({"type": "SphereVolume"})"},
+        {"SetHeight", [](bh::SceneObject& o) { setField(*o.getComponent<bh::CapsuleVolume>(), "height", 3); },
+         [](btRigidBody& b) { return aabbHeight(b) > 2.9f; }, nullptr, R"({"type": "CapsuleVolume", "height": 1})"},
+        // Transforms set by script: the body's own, and its parent's.
+        {"Teleported", [](bh::SceneObject& o) { o.transform().setPosition(Vec3(3, 0.5f, 0)); },
+         [](btRigidBody& b) { return std::fabs(b.getWorldTransform().getOrigin().x() - 3) < 0.01f; }, nullptr},
+        {"Carried", [](bh::SceneObject& o) { o.parent()->transform().setPosition(Vec3(0, 0, 4)); },
+         [](btRigidBody& b) { return std::fabs(b.getWorldTransform().getOrigin().z() - 4) < 0.01f; }, nullptr},
+        {"Stretched", [](bh::SceneObject& o) { o.parent()->transform().setLocalScale(Vec3(1, 2, 1)); },
+         [](btRigidBody& b) { return aabbHeight(b) > 1.9f; }, nullptr},
+        // The fixed post: moved, moved with its parent, grown through the registry.
+        {"PostMoved", [&](bh::SceneObject&) { object("/Base/Post").transform().setPosition(Vec3(5, 0.5f, 3)); },
+         [&](btRigidBody&) { return postHit(5, 1, 3) && !postHit(5, 1, 0); }, nullptr},
+        {"BaseMoved", [&](bh::SceneObject&) { object("/Base").transform().setPosition(Vec3(0, 0, -3)); },
+         [&](btRigidBody&) { return postHit(5, 1, -3) && !postHit(5, 1, 0); }, nullptr},
+        {"PostGrown", [&](bh::SceneObject&) { setField(comp<bh::BoxVolume>("/Base/Post"), "size", {1, 4, 1}); },
+         [&](btRigidBody&) { return postHit(5, 2.5f, 0); }, nullptr},
+        {"PostScaled", [&](bh::SceneObject&) { object("/Base").transform().setLocalScale(Vec3(1, 4, 1)); },
+         [&](btRigidBody&) { return postHit(5, 2, 0); }, nullptr},
+    };
     for (const Case& c : cases) {
-        bh::SceneObject& o = object(std::string("/") + c.name);
-        EXPECT_EQ(o.getComponent<bh::RigidBody>()->velocity(), bh::Vec3(0)) << c.name;
-        c.change(o);
+        SCOPED_TRACE(c.name);
+        stop();  // a fresh yard for each case
+        run(kFloor + "," + obj("Rig", vec(0, 0, 0), "", R"("children": [)" + obj("Box", vec(0, 0.5f, 0), c.shape + "," + body()) + "]") +
+            "," + obj("Base", vec(0, 0, 0), "", R"("children": [)" + obj("Post", vec(5, 0.5f, 0), boxVol()) + "]"));
+        frames(240);  // asleep
+        bh::PhysicsWorld& physics = eng().service<bh::PhysicsWorld>();
+        btDiscreteDynamicsWorld& world = physics.dynamicsWorld();
+        for (int i = 0; i < world.getNumCollisionObjects(); ++i)
+            ASSERT_FALSE(world.getCollisionObjectArray()[i]->isActive()) << "not asleep: object " << i;
+        bh::SceneObject& box = object("/Rig/Box");
+        EXPECT_EQ(box.getComponent<bh::RigidBody>()->velocity(), bh::Vec3(0));
+        ASSERT_TRUE(postHit(5, 1, 0));
+        c.change(box);
+        physics.physicsStep(bh::Engine::kPhysicsStep);
+        EXPECT_TRUE(c.now(onlyBody(world))) << "not in the world after one step";
+        if (c.seen) {
+            frames(20);
+            EXPECT_TRUE(c.seen(box));
+        }
     }
-    frames(20);
-    for (const Case& c : cases) EXPECT_TRUE(c.seen(object(std::string("/") + c.name))) << c.name;
+}
+
+TEST_F(PhysicsTest, SleepingBodyWokenByAHitWritesItsPoseBack) {
+    // Nothing is asked of the struck box: only the library wakes it, and its transform must follow.
+    run(kFloor + "," + obj("Ram", vec(-3, 0.5f, 0), boxVol() + "," + body()) + "," +
+        obj("Struck", vec(0, 0.5f, 0), boxVol() + "," + body()));
+    frames(240);  // asleep
+    rb("/Ram").setVelocity(bh::Vec3(8, 0, 0));
+    frames(60);
+    EXPECT_GT(pos("/Struck").x, 0.3f);
+}
+
+TEST_F(PhysicsTest, ComponentFreedWithoutItsDisableCallLeavesTheWorld) {
+    // A volume or body freed while registered (its object deleted outright, no disable call) is
+    // dropped at the next step even when nothing else in the yard changed.
+    run(kFloor + "," + obj("Box", vec(0, 0.5f, 0), boxVol() + "," + body()));
+    frames(240);  // asleep
+    bh::PhysicsWorld& physics = eng().service<bh::PhysicsWorld>();
+    const int before = physics.dynamicsWorld().getNumCollisionObjects();
+    {
+        bh::SceneObject loose("Loose");  // not in any scene: freed at the end of this block
+        loose.transform().setPosition(bh::Vec3(3, 0.5f, 0));
+        eng().service<bh::PhysicsWorld>().add(*loose.addComponent<bh::BoxVolume>());
+        physics.physicsStep(bh::Engine::kPhysicsStep);
+        ASSERT_EQ(physics.dynamicsWorld().getNumCollisionObjects(), before + 1);
+    }
+    physics.physicsStep(bh::Engine::kPhysicsStep);
+    EXPECT_EQ(physics.dynamicsWorld().getNumCollisionObjects(), before);
 }
 
 // ---- triggers ----

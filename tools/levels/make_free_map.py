@@ -15,9 +15,13 @@ ROAD_W = 7.0
 
 
 def plane(name, x, z, sx, sz, material, y=0.015, tile=4.0):
-    return {"name": name, "position": [x, y, z], "scale": [sx, 1, sz],
-            "components": [{"type": "MeshRenderer", "shape": "Plane", "material": material,
-                            "textureScale": [round(sx / tile, 2), round(sz / tile, 2)], "castShadows": False}]}
+    o = {"name": name, "position": [x, y, z], "scale": [sx, 1, sz],
+         "components": [{"type": "MeshRenderer", "shape": "Plane", "material": material,
+                         "textureScale": [round(sx / tile, 2), round(sz / tile, 2)], "castShadows": False}]}
+    if "asphalt" in material:
+        # Wheels braking on a road throw no dust.
+        o = {"name": name, "tag": "Paved", **{k: v for k, v in o.items() if k != "name"}}
+    return o
 
 
 def solid_box(name, pos, scale, color=None, material=None, rot=None, tile=4.0):

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
@@ -30,6 +32,66 @@
 namespace bh {
 
 class RigidBody;
+class PhysicsWorld;
+
+/// Writes of a changed value to any physics setting (see PhysicsSetting) so far.
+struct PhysicsSettingChanges {
+    inline static uint64_t count = 0;
+};
+
+/// A field of a volume or rigid body that the physics world reads: it reads like its value, and
+/// writing a value with other bits counts as a change (PhysicsSettingChanges::count). The world reads
+/// these fields again only after some change, so that bodies and volumes at rest cost nothing.
+template <class T>
+class PhysicsSetting {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    PhysicsSetting(const T& v = T{}) : value_(v) {}
+    PhysicsSetting(const PhysicsSetting& o) = default;
+    PhysicsSetting& operator=(const PhysicsSetting& o) { return *this = o.value_; }
+    PhysicsSetting& operator=(const T& v) {
+        if (std::memcmp(&v, &value_, sizeof(T)) != 0) {
+            value_ = v;
+            ++PhysicsSettingChanges::count;
+        }
+        return *this;
+    }
+    operator const T&() const { return value_; }
+    const T& value() const { return value_; }
+
+private:
+    T value_;
+};
+
+/// What the physics world keeps on a volume or body while it is registered. A copy (a cloned
+/// component) starts unregistered.
+struct PhysicsLink {
+    PhysicsWorld* world = nullptr;  // while registered
+    bool listed = false;            // bodies: on the world's list of bodies to look at this step
+    PhysicsLink() = default;
+    PhysicsLink(const PhysicsLink&) {}
+    PhysicsLink& operator=(const PhysicsLink&) { return *this; }
+};
+
+/// Volumes and bodies destroyed while still registered (freed without their disable call) so far:
+/// the world then looks at all of them again to drop the lost ones.
+struct PhysicsLostComponents {
+    inline static uint64_t count = 0;
+};
+
+/// Content and the scenario runner write a setting as they write its value type.
+template <class T>
+struct Codec<PhysicsSetting<T>> {
+    static constexpr ValueKind kind = Codec<T>::kind;
+    static std::string typeName() { return Codec<T>::typeName(); }
+    static void read(PhysicsSetting<T>& s, const Json& j, ReadContext& ctx) {
+        T v = s;
+        Codec<T>::read(v, j, ctx);
+        s = v;
+    }
+    static Json write(const PhysicsSetting<T>& s) { return Codec<T>::write(s.value()); }
+};
 
 /// How far a sphere of `radius` metres gets on the way from `from` to `to` before it touches a solid
 /// volume, as a share of the way (1: nothing in the way). Triggers, and the volumes of `skip` and of
@@ -40,44 +102,49 @@ float sphereCast(const Vec3& from, const Vec3& to, float radius, const SceneObje
 class Volume : public Component {
 public:
     /// true: only reports overlaps, pushes nothing.
-    bool isTrigger = false;
+    PhysicsSetting<bool> isTrigger = false;
     /// Offset of the shape's centre from the object's origin, in the object's own space (metres).
-    Vec3 center{0, 0, 0};
+    PhysicsSetting<Vec3> center = Vec3(0, 0, 0);
 
     /// The rigid body this volume belongs to (nearest enabled one at or above), or nullptr.
     RigidBody* attachedBody() const;
 
     void onEnable() override;
     void onDisable() override;
+    ~Volume() override;
 
 protected:
     /// Declares the base fields on a shaped volume's type.
     template <class T>
     static void describeBase(TypeBuilder<T>& t) {
-        t.template field<bool>("isTrigger", &T::isTrigger);
-        t.template field<Vec3>("center", &T::center);
+        t.template field<PhysicsSetting<bool>>("isTrigger", &T::isTrigger);
+        t.template field<PhysicsSetting<Vec3>>("center", &T::center);
     }
+
+private:
+    friend class PhysicsWorld;
+    PhysicsLink link_;
 };
 
 /// A box of `size` metres (scaled by the object's scale).
 class BoxVolume final : public Volume {
 public:
-    Vec3 size{1, 1, 1};
+    PhysicsSetting<Vec3> size = Vec3(1, 1, 1);
     static void describe(TypeBuilder<BoxVolume>& t);
 };
 
 /// A sphere of `radius` metres (scaled by the object's largest scale).
 class SphereVolume final : public Volume {
 public:
-    float radius = 0.5f;
+    PhysicsSetting<float> radius = 0.5f;
     static void describe(TypeBuilder<SphereVolume>& t);
 };
 
 /// A capsule standing along the object's Y: `height` metres end to end, caps included.
 class CapsuleVolume final : public Volume {
 public:
-    float radius = 0.5f;
-    float height = 2;
+    PhysicsSetting<float> radius = 0.5f;
+    PhysicsSetting<float> height = 2.0f;
     static void describe(TypeBuilder<CapsuleVolume>& t);
 };
 
@@ -110,17 +177,17 @@ constexpr bool frozen(Freeze set, Freeze axis) { return (uint32_t(set) & uint32_
 /// Kinematic bodies follow their transform and push moving bodies without being pushed.
 class RigidBody final : public Component {
 public:
-    float mass = 1;  // kilograms (at least 0.001)
-    bool isKinematic = false;
-    bool useGravity = true;
+    PhysicsSetting<float> mass = 1.0f;  // kilograms (at least 0.001)
+    PhysicsSetting<bool> isKinematic = false;
+    PhysicsSetting<bool> useGravity = true;
     /// Linear drag per second: speed is divided by (1 + drag * dt) each step (0: none).
     float drag = 0;
     /// Angular drag per second, applied the same way to the turning speed.
     float angularDrag = 0.05f;
     /// Axes held still; content gives a Freeze name ("Rotation") or the sum of its bits (9).
-    Freeze constraints = Freeze::None;
+    PhysicsSetting<Freeze> constraints = Freeze::None;
     /// Centre of mass in the object's own space (metres); the body turns about it.
-    Vec3 centerOfMass{0, 0, 0};
+    PhysicsSetting<Vec3> centerOfMass = Vec3(0, 0, 0);
 
     /// World velocity in metres per second, as of the last step (or as last set).
     Vec3 velocity() const { return velocity_; }
@@ -131,18 +198,32 @@ public:
     /// Sets the world turning speed (rad/s); takes effect at the next step.
     void setAngularVelocity(const Vec3& w);
     /// Adds a world force in newtons for the next step (through the centre of mass).
-    void addForce(const Vec3& force) { force_ += force; }
+    void addForce(const Vec3& force) {
+        force_ += force;
+        asked();
+    }
     /// Adds a world torque in newton metres for the next step.
-    void addTorque(const Vec3& torque) { torque_ += torque; }
+    void addTorque(const Vec3& torque) {
+        torque_ += torque;
+        asked();
+    }
     /// Adds a world impulse in newton seconds at once (a kick).
     void addImpulse(const Vec3& impulse);
 
     void onEnable() override;
     void onDisable() override;
+    ~RigidBody() override;
     static void describe(TypeBuilder<RigidBody>& t);
 
 private:
     friend class PhysicsWorld;
+    // Something was asked of the body (a velocity, force or torque): the world looks at it in the
+    // next step even while it sleeps.
+    void asked() {
+        if (link_.world && !link_.listed) tellWorld();
+    }
+    void tellWorld();
+    PhysicsLink link_;
     Vec3 velocity_{0, 0, 0};
     Vec3 angularVelocity_{0, 0, 0};
     Vec3 force_{0, 0, 0};

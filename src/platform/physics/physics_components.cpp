@@ -25,6 +25,10 @@ void Volume::onDisable() {
     if (Engine::exists()) engine().service<PhysicsWorld>().remove(*this);
 }
 
+Volume::~Volume() {
+    if (link_.world) ++PhysicsLostComponents::count;
+}
+
 void BoxVolume::describe(TypeBuilder<BoxVolume>& t) {
     describeBase(t);
     t.field("size", &BoxVolume::size).range(0, 1e4);
@@ -46,19 +50,27 @@ void MeshVolume::describe(TypeBuilder<MeshVolume>& t) { describeBase(t); }
 void RigidBody::setVelocity(const Vec3& v) {
     velocity_ = v;
     velocitySet_ = true;
+    asked();
 }
 
 void RigidBody::setAngularVelocity(const Vec3& w) {
     angularVelocity_ = w;
     angularSet_ = true;
+    asked();
 }
 
-void RigidBody::addImpulse(const Vec3& impulse) { setVelocity(velocity_ + impulse / std::max(mass, 0.001f)); }
+void RigidBody::tellWorld() { link_.world->asked(*this); }
+
+void RigidBody::addImpulse(const Vec3& impulse) { setVelocity(velocity_ + impulse / std::max(mass.value(), 0.001f)); }
 
 void RigidBody::onEnable() { engine().service<PhysicsWorld>().add(*this); }
 
 void RigidBody::onDisable() {
     if (Engine::exists()) engine().service<PhysicsWorld>().remove(*this);
+}
+
+RigidBody::~RigidBody() {
+    if (link_.world) ++PhysicsLostComponents::count;
 }
 
 void RigidBody::describe(TypeBuilder<RigidBody>& t) {

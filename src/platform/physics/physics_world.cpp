@@ -89,12 +89,35 @@ private:
     PhysicsWorld& world_;
 };
 
+// The library's world, telling the layer which bodies were awake at the end of a step. Its pass
+// over the moving bodies after a step is there for motion states, which this world does not use;
+// here it puts every awake body (woken by a contact in the step too) on the layer's live list.
+class PhysicsWorld::DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    DynamicsWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
+                  PhysicsWorld& world)
+        : btDiscreteDynamicsWorld(d, b, s, c), world_(world) {}
+
+    void synchronizeMotionStates() override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isActive() && body->getUserIndex() == kBodyTag) {
+                auto* rec = static_cast<BodyRec*>(body->getUserPointer());
+                if (!rec->live) world_.markLive(*rec);
+            }
+        }
+    }
+
+private:
+    PhysicsWorld& world_;
+};
+
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<Dispatcher>(config_.get(), *this);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(), *this);
     world_->setGravity(btVector3(0, kGravity, 0));
     broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs_);
     engine().addLayer(this);
@@ -102,9 +125,14 @@ PhysicsWorld::PhysicsWorld() {
 
 PhysicsWorld::~PhysicsWorld() {
     if (Engine::exists()) engine().removeLayer(this);
-    for (auto& [id, r] : volumes_)
+    for (auto& [id, r] : volumes_) {
         if (r->object) world_->removeCollisionObject(r->object.get());
-    for (auto& [id, b] : bodies_) removeBodyFromWorld(*b);
+        if (Volume* v = r->volume.get()) v->link_.world = nullptr;
+    }
+    for (auto& [id, b] : bodies_) {
+        removeBodyFromWorld(*b);
+        if (RigidBody* c = b->body.get()) c->link_.world = nullptr;
+    }
     for (auto& [id, m] : movers_) unbuildMover(*m);
 }
 
@@ -115,6 +143,9 @@ void PhysicsWorld::add(Volume& v) {
     auto rec = std::make_unique<VolumeRec>();
     rec->volume = Ref<Volume>(&v);
     rec->id = nextId_++;
+    rec->pending = true;  // placed at the next step
+    pendingVolumes_.push_back(rec.get());
+    v.link_.world = this;
     volumeByPtr_[&v] = rec.get();
     volumeList_.push_back(rec.get());  // the largest id so far: the list stays in id order
     volumes_[rec->id] = std::move(rec);
@@ -125,10 +156,12 @@ void PhysicsWorld::remove(Volume& v) {
     if (it == volumeByPtr_.end()) return;
     VolumeRec* r = it->second;
     const uint64_t id = r->id;
+    v.link_.world = nullptr;
     unplaceVolume(*r);
     dropPairsOf(id);
     volumeByPtr_.erase(it);
     std::erase(volumeList_, r);
+    if (r->pending) std::erase(pendingVolumes_, r);
     volumes_.erase(id);
 }
 
@@ -138,6 +171,8 @@ void PhysicsWorld::add(RigidBody& b) {
     rec->body = Ref<RigidBody>(&b);
     rec->id = nextId_++;
     rec->object = &b.object();
+    b.link_.world = this;
+    markLive(*rec);  // built at the next step
     bodyByPtr_[&b] = rec.get();
     objectBodies_.try_emplace(rec->object, rec.get());
     ++ownersEpoch_;
@@ -149,6 +184,8 @@ void PhysicsWorld::remove(RigidBody& b) {
     auto it = bodyByPtr_.find(&b);
     if (it == bodyByPtr_.end()) return;
     BodyRec* rec = it->second;
+    b.link_.world = nullptr;
+    b.link_.listed = false;
     // Its volumes leave the body now and are placed again as fixed ones at the next step.
     for (auto& [id, r] : volumes_)
         if (r->placed && r->owner == rec) unplaceVolume(*r);
@@ -156,7 +193,37 @@ void PhysicsWorld::remove(RigidBody& b) {
     bodyByPtr_.erase(it);
     forgetBody(*rec);
     std::erase(bodyList_, rec);
+    if (rec->live) std::erase(live_, rec);
     bodies_.erase(rec->id);
+}
+
+void PhysicsWorld::asked(RigidBody& b) {
+    if (auto it = bodyByPtr_.find(&b); it != bodyByPtr_.end()) markLive(*it->second);
+}
+
+void PhysicsWorld::markLive(BodyRec& b) {
+    if (b.live) return;
+    b.live = true;
+    if (RigidBody* c = b.body.get()) c->link_.listed = true;
+    if (!live_.empty() && live_.back()->id > b.id) liveSorted_ = false;
+    live_.push_back(&b);
+}
+
+void PhysicsWorld::settleLive() {
+    if (liveSorted_) return;
+    std::sort(live_.begin(), live_.end(), [](const BodyRec* a, const BodyRec* b) { return a->id < b->id; });
+    liveSorted_ = true;
+}
+
+void PhysicsWorld::pruneLive() {
+    std::erase_if(live_, [](BodyRec* b) {
+        // Asleep through the whole step with nothing asked of it: nothing to do until the library
+        // wakes it, the game asks something of it or changes it.
+        if (!(b->resting && b->rb && !b->rb->isActive())) return false;
+        b->live = false;
+        if (RigidBody* c = b->body.get()) c->link_.listed = false;
+        return true;
+    });
 }
 
 void PhysicsWorld::forgetBody(BodyRec& rec) {
@@ -218,10 +285,12 @@ PhysicsWorld::BodyRec* PhysicsWorld::findOwner(const SceneObject& start) const {
     return nullptr;
 }
 
-btTransform PhysicsWorld::volumePose(const Volume& v) const {
+btTransform PhysicsWorld::volumePoseOf(const Volume& v) {
     const Transform& t = v.transform();
     return btTransform(bt(t.rotation()), bt(t.transformPoint(v.center)));
 }
+
+btTransform PhysicsWorld::volumePose(const Volume& v) const { return volumePoseOf(v); }
 
 btTransform PhysicsWorld::bodyPose(BodyRec& b) const {
     const Transform& t = b.body->transform();
@@ -294,6 +363,7 @@ void PhysicsWorld::placeVolume(VolumeRec& r, BodyRec* owner) {
     if (owner && !r.key.trigger) {
         owner->solids.push_back(&r);
         owner->dirty = true;
+        markLive(*owner);
         return;
     }
     // Fixed volumes and triggers are objects of their own, posed from their transforms each step.
@@ -324,6 +394,7 @@ void PhysicsWorld::unplaceVolume(VolumeRec& r) {
     if (r.owner && !r.key.trigger) {
         std::erase(r.owner->solids, &r);
         r.owner->dirty = true;
+        markLive(*r.owner);
         retired_.push_back(std::move(r.shape));  // the compound lists it until it is rebuilt
     }
     r.shape.reset();
@@ -374,8 +445,24 @@ void PhysicsWorld::rememberInputs(VolumeRec& r, const Volume& v) {
 }
 
 void PhysicsWorld::syncVolumes() {
+    // A volume whose own fields and chain are as they were keeps its shape and owner. That holds
+    // for all of them unless a setting was written, a registered component was lost (its record
+    // must go), bodies came or went, or a transform's scale, parent or active flag changed; else
+    // only the new ones and those decided elsewhere (mesh volumes) are looked at.
+    const bool all = PhysicsSettingChanges::count != volumeSettingsSeen_ || PhysicsLostComponents::count != volumeLostSeen_ ||
+                     ownersEpoch_ != volumeOwnersSeen_ || Transform::lastStructureChange() > volumeStructureSeen_;
+    if (!all && pendingVolumes_.empty()) return;
+    volumeSettingsSeen_ = PhysicsSettingChanges::count;
+    volumeLostSeen_ = PhysicsLostComponents::count;
+    volumeOwnersSeen_ = ownersEpoch_;
+    if (!all) {
+        volumeWalk_ = pendingVolumes_;  // in id order, like the walk over all of them
+        std::sort(volumeWalk_.begin(), volumeWalk_.end(), [](const VolumeRec* a, const VolumeRec* b) { return a->id < b->id; });
+    }
+    for (VolumeRec* r : pendingVolumes_) r->pending = false;
+    pendingVolumes_.clear();
     std::vector<uint64_t> gone;
-    for (VolumeRec* r : volumeList_) {
+    for (VolumeRec* r : all ? volumeList_ : volumeWalk_) {
         Volume* v = r->volume.get();
         if (!v) {
             gone.push_back(r->id);
@@ -402,14 +489,22 @@ void PhysicsWorld::syncVolumes() {
             placeVolume(*r, owner);
         }
         rememberInputs(*r, *v);
+        // Not settled by its own fields (a mesh volume, a broken centre): looked at every step.
+        if (!r->inputsKnown && !r->pending) {
+            r->pending = true;
+            pendingVolumes_.push_back(r);
+        }
     }
     for (uint64_t id : gone) {
-        unplaceVolume(*volumes_[id]);
+        VolumeRec* r = volumes_[id].get();
+        unplaceVolume(*r);
         dropPairsOf(id);
         std::erase_if(volumeByPtr_, [id](const auto& e) { return e.second->id == id; });
-        std::erase(volumeList_, volumes_[id].get());
+        std::erase(volumeList_, r);
+        if (r->pending) std::erase(pendingVolumes_, r);
         volumes_.erase(id);
     }
+    volumeStructureSeen_ = Transform::stampNow();
 }
 
 // ---- bodies ----
@@ -425,7 +520,7 @@ btTransform PhysicsWorld::localPose(BodyRec& b, VolumeRec& r, const btTransform&
     const Volume& v = *r.volume;
     // A volume on the body's own object sits at a fixed offset: no need to go through the world.
     if (&v.object() == &b.body->object())
-        return btTransform(btQuaternion::getIdentity(), bt(v.center * v.transform().worldScale() - b.comLocal));
+        return btTransform(btQuaternion::getIdentity(), bt(v.center.value() * v.transform().worldScale() - b.comLocal));
     return toBody * volumePose(v);
 }
 
@@ -433,7 +528,7 @@ void PhysicsWorld::rebuildBody(BodyRec& b) {
     ++placementEpoch_;
     removeBodyFromWorld(b);
     RigidBody& c = *b.body;
-    b.comLocal = c.centerOfMass * c.transform().worldScale();
+    b.comLocal = c.centerOfMass.value() * c.transform().worldScale();
     const btTransform pose = bodyPose(b);
     b.pose = pose;
     b.poseTime = Transform::stampNow();
@@ -495,16 +590,29 @@ void PhysicsWorld::configureBody(BodyRec& b) {
 }
 
 void PhysicsWorld::syncBodies() {
+    if (PhysicsSettingChanges::count != bodySettingsSeen_ || PhysicsLostComponents::count != bodyLostSeen_) {
+        // A setting was written or a registered component lost: every body is looked at.
+        bodySettingsSeen_ = PhysicsSettingChanges::count;
+        bodyLostSeen_ = PhysicsLostComponents::count;
+        for (BodyRec* b : bodyList_) markLive(*b);
+    } else if (Transform::lastPoseChange() > bodyPoseSeen_) {
+        // Some transform moved since the last look: a body off the list whose chain changed may
+        // have been set by the game (a teleport), and is looked at.
+        for (BodyRec* b : bodyList_)
+            if (!b->live && (!b->body || !unchangedSince(b->body->object(), b->writtenTime, true))) markLive(*b);
+    }
+    bodyPoseSeen_ = Transform::stampNow();
+    settleLive();
     std::vector<uint64_t> gone;
-    for (BodyRec* b : bodyList_) {
+    for (BodyRec* b : live_) {
         RigidBody* c = b->body.get();
         b->resting = false;
         if (!c) {
             gone.push_back(b->id);
             continue;
         }
-        const float mass = std::isfinite(c->mass) ? std::max(c->mass, 0.001f) : 1.0f;
-        const BodyKey key{mass, c->isKinematic, c->useGravity, Freeze(uint32_t(c->constraints) & 63u), c->centerOfMass};
+        const float mass = std::isfinite(c->mass) ? std::max(c->mass.value(), 0.001f) : 1.0f;
+        const BodyKey key{mass, c->isKinematic, c->useGravity, Freeze(uint32_t(c->constraints.value()) & 63u), c->centerOfMass};
         if (key != b->key) {
             b->key = key;
             b->dirty = true;
@@ -564,12 +672,14 @@ void PhysicsWorld::syncBodies() {
         }
     }
     for (uint64_t id : gone) {
+        BodyRec* rec = bodies_[id].get();
         for (auto& [vid, r] : volumes_)
-            if (r->owner == bodies_[id].get()) unplaceVolume(*r);
-        removeBodyFromWorld(*bodies_[id]);
+            if (r->owner == rec) unplaceVolume(*r);
+        removeBodyFromWorld(*rec);
         std::erase_if(bodyByPtr_, [id](const auto& e) { return e.second->id == id; });
-        forgetBody(*bodies_[id]);
-        std::erase(bodyList_, bodies_[id].get());
+        forgetBody(*rec);
+        std::erase(bodyList_, rec);
+        std::erase(live_, rec);
         bodies_.erase(id);
     }
     retired_.clear();
@@ -639,6 +749,7 @@ void PhysicsWorld::dropVehicle(BodyRec& b) {
                 w->grounded_ = false;
                 w->rpm_ = 0;
             }
+    if (!b.wheelIds.empty()) std::erase(vehicleBodies_, &b);
     b.wheelIds.clear();
 }
 
@@ -646,6 +757,7 @@ void PhysicsWorld::rebuildVehicle(BodyRec& b, const std::vector<uint64_t>& ids) 
     dropVehicle(b);
     b.wheelIds = ids;
     if (ids.empty()) return;
+    vehicleBodies_.push_back(&b);
     btRaycastVehicle::btVehicleTuning tuning;
     b.raycaster = std::make_unique<WheelRaycaster>(*world_, *b.rb);
     auto vehicle = std::make_unique<TrackedVehicle>(tuning, b.rb.get(), b.raycaster.get());
@@ -656,11 +768,21 @@ void PhysicsWorld::rebuildVehicle(BodyRec& b, const std::vector<uint64_t>& ids) 
         b.vehicle->addWheel(btVector3(0, 0, 0), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.4f, tuning, false);
     world_->addAction(b.vehicle.get());
     b.rb->setActivationState(DISABLE_DEACTIVATION);  // the suspension works every step
+    markLive(b);
 }
 
 void PhysicsWorld::syncWheels(double dt) {
     hasVehicles_ = false;
-    for (BodyRec* b : bodyList_) b->wheelsWanted.clear();
+    // Only the bodies with wheels below them or a vehicle so far are looked at, in id order.
+    ++wheelSyncs_;
+    wheelBodies_.clear();
+    const auto visit = [this](BodyRec& b) {
+        if (b.wheelsSync == wheelSyncs_) return;
+        b.wheelsSync = wheelSyncs_;
+        b.wheelsWanted.clear();
+        wheelBodies_.push_back(&b);
+    };
+    for (BodyRec* b : vehicleBodies_) visit(*b);
     for (auto& [id, rec] : wheels_)
         if (WheelVolume* w = rec.wheel.get()) {
             // The owner is looked up again only when the wheel's chain or the bodies changed.
@@ -669,9 +791,13 @@ void PhysicsWorld::syncWheels(double dt) {
                 rec.shapeTime = Transform::stampNow();
                 rec.ownersEpoch = ownersEpoch_;
             }
-            if (BodyRec* owner = rec.found; owner && !owner->key.kinematic) owner->wheelsWanted.push_back(id);
+            if (BodyRec* owner = rec.found; owner && !owner->key.kinematic) {
+                visit(*owner);
+                owner->wheelsWanted.push_back(id);
+            }
         }
-    for (BodyRec* b : bodyList_) {
+    std::sort(wheelBodies_.begin(), wheelBodies_.end(), [](const BodyRec* a, const BodyRec* b) { return a->id < b->id; });
+    for (BodyRec* b : wheelBodies_) {
         const std::vector<uint64_t>& ids = b->wheelsWanted;
         if (ids != b->wheelIds) rebuildVehicle(*b, ids);
         if (!b->vehicle) continue;
@@ -707,7 +833,7 @@ void PhysicsWorld::syncWheels(double dt) {
 
 void PhysicsWorld::readWheels(double dt) {
     if (!hasVehicles_) return;  // vehicles are fitted only in syncWheels, which counts them
-    for (BodyRec* b : bodyList_) {
+    for (BodyRec* b : wheelBodies_) {
         if (!b->vehicle) continue;
         for (size_t i = 0; i < b->wheelIds.size(); ++i) {
             WheelVolume* w = wheels_.at(b->wheelIds[i]).wheel.get();
@@ -789,34 +915,45 @@ void PhysicsWorld::readMovers() {
 
 void PhysicsWorld::poseFixed() {
     if (ownObjectsEpoch_ != placementEpoch_) {  // the volumes that are objects of their own, by id
-        ownObjects_.clear();
+        fixedOwn_.clear();
+        followOwn_.clear();
         for (VolumeRec* r : volumeList_)
-            if (r->object) ownObjects_.push_back(r);
+            if (r->object) (r->owner || r->key.trigger ? followOwn_ : fixedOwn_).push_back(r);
         ownObjectsEpoch_ = placementEpoch_;
+        fixedDue_ = true;
     }
-    for (VolumeRec* r : ownObjects_) {
-        // Taken again only when a transform up the chain or the centre changed.
-        const Volume& v = *r->volume;
-        if (!unchangedSince(v.object(), r->poseTime, true) || !sameBits(v.center, r->poseCenter)) {
-            r->pose = volumePose(v);
-            r->poseTime = Transform::stampNow();
-            r->poseCenter = v.center;
+    // A pose is taken again only when a transform up the chain or the centre changed.
+    const auto take = [](VolumeRec& r) -> const btTransform& {
+        const Volume& v = *r.volume;
+        if (!unchangedSince(v.object(), r.poseTime, true) || !sameBits(v.center, r.poseCenter)) {
+            r.pose = PhysicsWorld::volumePoseOf(v);
+            r.poseTime = Transform::stampNow();
+            r.poseCenter = v.center;
         }
-        const btTransform& pose = r->pose;
-        if (r->owner || r->key.trigger) {
-            r->object->setWorldTransform(pose);
-            continue;
-        }
-        // Fixed solids rest like the library's own static objects, so that sleeping bodies on them
-        // cost nothing; one that moved is checked against its neighbours in this step.
+        return r.pose;
+    };
+    for (VolumeRec* r : followOwn_) r->object->setWorldTransform(take(*r));
+    // Fixed solids rest like the library's own static objects, so that sleeping bodies on them
+    // cost nothing; one that moved is checked against its neighbours in this step. With no
+    // transform moved and no setting written since the last look, none moved.
+    if (!fixedDue_ && Transform::lastPoseChange() <= fixedPoseSeen_ && PhysicsSettingChanges::count == fixedSettingsSeen_) return;
+    bool anyMoved = false;
+    for (VolumeRec* r : fixedOwn_) {
+        const btTransform& pose = take(*r);
         const bool moved = !(pose == r->object->getWorldTransform());
         if (moved) r->object->setWorldTransform(pose);
         r->object->forceActivationState(moved ? ACTIVE_TAG : ISLAND_SLEEPING);
+        anyMoved = anyMoved || moved;
     }
+    fixedDue_ = anyMoved;
+    fixedPoseSeen_ = Transform::stampNow();
+    fixedSettingsSeen_ = PhysicsSettingChanges::count;
 }
 
 void PhysicsWorld::applyBodyInputs(double dt) {
-    for (BodyRec* b : bodyList_) {
+    settleLive();
+    for (BodyRec* b : live_) {
+        if (!b->rb || !b->body) continue;
         if (b->resting) {  // asleep with zero velocities and nothing asking it to move
             if (!b->approachZero) b->approach = Vec3(0, 0, 0);
             b->approachZero = true;
@@ -863,7 +1000,9 @@ void PhysicsWorld::applyBodyInputs(double dt) {
 }
 
 void PhysicsWorld::writeBack() {
-    for (BodyRec* b : bodyList_) {
+    settleLive();  // with the bodies the step woke
+    for (BodyRec* b : live_) {
+        if (!b->rb || !b->body) continue;
         btRigidBody& rb = *b->rb;
         // Still asleep: its zero velocities were written when it fell asleep, its pose stands.
         if (b->resting && !rb.isActive()) continue;
@@ -1127,6 +1266,7 @@ void PhysicsWorld::physicsStep(double dt) {
     applyBodyInputs(dt);
     world_->stepSimulation(static_cast<btScalar>(dt), 0);
     writeBack();
+    pruneLive();
     readWheels(dt);
     readMovers();
     stepping_ = false;

@@ -15,6 +15,13 @@
 // body a volume belongs to, world scales and poses) is kept until a transform up the object's
 // chain changes (Transform's change stamps), and a manifold between objects the narrow phase left
 // alone is not read again. Kept values are the ones the same computation would give again.
+//
+// Steps (1), (2) and (5) walk only what may have changed: volumes are all looked at again only
+// after a setting was written (PhysicsSetting), a registered component was lost, bodies came or
+// went or some transform's scale, parent or active flag changed; bodies are walked from a list of
+// the ones awake, woken by the library in a step, asked to move, changed or rebuilt. A body leaves
+// the list once it rested through a step asleep; a transform moved anywhere puts the ones whose
+// chain changed back on it.
 #pragma once
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -55,6 +62,9 @@ public:
     void add(CharacterMover& m);
     /// Unregisters a character mover and takes its capsule out of the world.
     void remove(CharacterMover& m);
+    /// A registered rigid body was asked to move (velocity, force, torque): it is looked at in the
+    /// next step even while it sleeps.
+    void asked(RigidBody& b);
 
     void physicsStep(double dt) override;
     const char* layerName() const override { return "physics"; }
@@ -94,6 +104,7 @@ private:
         bool inputTrigger = false;
         bool inputsKnown = false;   // the fields above hold (never for a mesh volume: its renderer decides)
         bool placed = false;
+        bool pending = false;       // on pendingVolumes_: looked at in every step
         uint64_t touchedAt = 0;     // own object: collects_ when the narrow phase last looked at it
         BodyRec* found = nullptr;   // the nearest body at or above the object
         BodyRec* owner = nullptr;   // as placed in the world
@@ -129,6 +140,7 @@ private:
         // inputs and write-back have nothing to do for it while it sleeps.
         bool resting = false;
         bool approachZero = true;  // `approach` is zero
+        bool live = false;         // on live_: looked at in the next step
         uint64_t touchedAt = 0;  // collects_ when the narrow phase last looked at it
         std::unique_ptr<btCompoundShape> compound;
         bool inWorld = false;
@@ -145,6 +157,7 @@ private:
         std::unique_ptr<btRaycastVehicle> vehicle;      // present while the body has wheels
         std::vector<uint64_t> wheelIds;                 // the vehicle's wheels, in its order
         std::vector<uint64_t> wheelsWanted;             // the wheels found below it this step
+        uint64_t wheelsSync = 0;                        // the syncWheels that last cleared wheelsWanted
     };
     struct WheelRec {
         Ref<WheelVolume> wheel;
@@ -189,6 +202,13 @@ private:
     };
 
     class Dispatcher;
+    class DynamicsWorld;
+    // Puts a body on the list of those looked at in the next step (live_).
+    void markLive(BodyRec& b);
+    // The live list in id order (the order every walk keeps), with bodies added since sorted in.
+    void settleLive();
+    // Takes the bodies that rested through the step asleep off the list.
+    void pruneLive();
     const uint64_t* touchStamp(const btCollisionObject* o);
     void touch(const btCollisionObject* o);
 
@@ -215,6 +235,7 @@ private:
     void readMovers();
     void unbuildMover(MoverRec& m);
     btTransform volumePose(const Volume& v) const;
+    static btTransform volumePoseOf(const Volume& v);
     btTransform bodyPose(BodyRec& b) const;
     const btTransform& cachedBodyPose(BodyRec& b);
     btTransform localPose(BodyRec& b, VolumeRec& r, const btTransform& toBody) const;
@@ -239,8 +260,23 @@ private:
     // The same records in id order, for the walks of every step.
     std::vector<VolumeRec*> volumeList_;
     std::vector<BodyRec*> bodyList_;
-    std::vector<VolumeRec*> ownObjects_;  // volumes that are objects of their own, as of ownObjectsEpoch_
+    // Volumes that are objects of their own, as of ownObjectsEpoch_: fixed solids, and the ones
+    // posed every step (triggers and volumes of kinematic bodies).
+    std::vector<VolumeRec*> fixedOwn_, followOwn_;
     uint64_t ownObjectsEpoch_ = 0;
+    // What the last looks at all volumes, bodies and fixed solids saw of the settings written,
+    // the components lost and the transforms changed, to tell whether anything can have changed.
+    uint64_t volumeSettingsSeen_ = ~uint64_t(0), volumeLostSeen_ = 0, volumeOwnersSeen_ = 0, volumeStructureSeen_ = 0;
+    uint64_t bodySettingsSeen_ = ~uint64_t(0), bodyLostSeen_ = 0, bodyPoseSeen_ = 0;
+    uint64_t fixedSettingsSeen_ = ~uint64_t(0), fixedPoseSeen_ = 0;
+    bool fixedDue_ = true;  // a fixed solid moved at the last look (it is laid to rest at the next)
+    std::vector<VolumeRec*> pendingVolumes_;  // new ones, and ones whose shape is decided elsewhere (mesh)
+    std::vector<VolumeRec*> volumeWalk_;      // the pending ones in id order, for one step
+    std::vector<BodyRec*> live_;              // bodies to look at, see BodyRec::live
+    bool liveSorted_ = true;
+    std::vector<BodyRec*> vehicleBodies_;  // bodies with a vehicle (wheelIds not empty)
+    std::vector<BodyRec*> wheelBodies_;    // those and the ones wheels were found under, this step
+    uint64_t wheelSyncs_ = 0;
     std::unordered_map<const Volume*, VolumeRec*> volumeByPtr_;
     std::unordered_map<const RigidBody*, BodyRec*> bodyByPtr_;
     std::unordered_map<const SceneObject*, BodyRec*> objectBodies_;  // the body each object carries
