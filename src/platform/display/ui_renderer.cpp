@@ -1,9 +1,9 @@
 // Draws the laid-out interface. The immediate-mode draw lists shape text, pictures and small
-// figures; styled panels are one quad each whose program works out the shadow, face, gloss and
-// rim per pixel (a software rasteriser pays per triangle far more than per pixel, and the
-// tessellated panels were most of the interface's triangles). Everything goes into batches by
-// program and texture; a piece joins an earlier batch when nothing drawn in between overlaps it,
-// so the picture is the same as drawing in order, in a few draw calls.
+// figures; a styled panel is a few quads whose program works out the shadow, face, gloss and rim
+// per pixel, round a plain fill of its inside (a software rasteriser pays dearly for many small
+// triangles and for blended layers, and the tessellated panels were most of both). Everything
+// goes into batches by program and texture; a piece joins an earlier batch when nothing drawn in
+// between overlaps it, so the picture is the same as drawing in order, in a few draw calls.
 #include "platform/display/ui_renderer.h"
 
 #include <imgui.h>
@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/display/gl.h"
 #include "platform/display/scene_shaders.h"
@@ -70,9 +72,8 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-// A styled panel: one quad over the panel and its shadow. Colours come premultiplied out of the
-// shader (blended with ONE, ONE_MINUS_SRC_ALPHA): the layers are mixed here as the list drew them
-// one over the other.
+// A styled panel's frame and shadow. Colours come premultiplied out of the shader (blended with
+// ONE, ONE_MINUS_SRC_ALPHA): the layers are mixed here as the list drew them one over the other.
 const char* kPanelVertex = R"(#version 330 core
 uniform vec4 uToClip;
 layout(location = 0) in vec2 aPos;
@@ -345,7 +346,10 @@ void UiRenderer::Impl::buildGl(Engine& engine) {
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     glBindTexture(GL_TEXTURE_2D, 0);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+    // The glyphs are measured and placed from the fonts' tables; the pixels and the font files
+    // they were made from are not needed again.
     io.Fonts->ClearTexData();
+    io.Fonts->ClearInputData();
 }
 
 void UiRenderer::Impl::releaseGl() {
