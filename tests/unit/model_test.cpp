@@ -11,8 +11,8 @@ namespace {
 
 using bh::Model;
 
-// A small model: a quad of two triangles in "paint_body" under a node lifted by 1 m, and one
-// see-through triangle in "glass" without normals.
+// A small model: a quad of two triangles in "paint_body" (a smooth, slightly metallic paint) under
+// a node lifted by 1 m, and one see-through triangle in "glass" without normals or factors.
 struct Glb {
     bh::Json json;
     std::vector<unsigned char> bin;
@@ -36,7 +36,7 @@ struct Glb {
           "nodes": [{"mesh": 0, "translation": [0, 1, 0]}, {"mesh": 1}],
           "meshes": [{"name": "body", "primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1}, "indices": 2, "material": 0}]},
                      {"name": "pane", "primitives": [{"attributes": {"POSITION": 3}, "material": 1}]}],
-          "materials": [{"name": "paint_body", "pbrMetallicRoughness": {"baseColorFactor": [1, 1, 1, 1]}},
+          "materials": [{"name": "paint_body", "pbrMetallicRoughness": {"baseColorFactor": [1, 1, 1, 1], "metallicFactor": 0.25, "roughnessFactor": 0.5}},
                         {"name": "glass", "pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.7, 0.8, 0.4]}}],
           "accessors": [
             {"bufferView": 0, "componentType": 5126, "count": 4, "type": "VEC3", "min": [0, 0, 0], "max": [1, 0, 1]},
@@ -93,14 +93,46 @@ TEST(ModelParse, ReadsMeshesMaterialsAndNodePlacement) {
     expectVec3Near(body.positions[2], bh::Vec3(1, 1, 1), 1e-6f);  // the node's lift applied
     EXPECT_EQ(body.indices, (std::vector<uint32_t>{0, 2, 1, 0, 3, 2}));
     expectVec3Near(body.normals[3], bh::Vec3(0, 1, 0), 1e-6f);
+    EXPECT_FLOAT_EQ(body.metallic, 0.25f);
+    EXPECT_FLOAT_EQ(body.roughness, 0.5f);
+    EXPECT_TRUE(body.colors.empty());
     const Model::Primitive& pane = model->primitives[1];
     EXPECT_FALSE(pane.tinted);
     EXPECT_FLOAT_EQ(pane.baseColor.a, 0.4f);
+    EXPECT_FLOAT_EQ(pane.metallic, 1.0f);  // the format's defaults where the file gives none
+    EXPECT_FLOAT_EQ(pane.roughness, 1.0f);
     EXPECT_EQ(pane.indices, (std::vector<uint32_t>{0, 1, 2}));  // no index list: one per vertex
     ASSERT_EQ(pane.normals.size(), 3u);
     expectVec3Near(pane.normals[0], bh::Vec3(0, 0, 1), 1e-6f);  // made from the triangle
     expectVec3Near(model->boundsMin, bh::Vec3(0, 0, 0), 1e-6f);
     expectVec3Near(model->boundsMax, bh::Vec3(1, 1, 1), 1e-6f);
+}
+
+TEST(ModelParse, ReadsVertexColoursAsFloatsOrNormalisedBytes) {
+    Glb glb;
+    // The normals' floats (0, 1, 0) double as colours; then four bytes per vertex.
+    glb.json["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] = 1;
+    auto bytes = glb.bytes();
+    auto model = Model::parse(bytes.data(), bytes.size());
+    ASSERT_EQ(model->primitives[0].colors.size(), 4u);
+    EXPECT_FLOAT_EQ(model->primitives[0].colors[2].g, 1.0f);
+    EXPECT_FLOAT_EQ(model->primitives[0].colors[2].a, 1.0f);  // three components: opaque
+
+    const unsigned char rgba[16] = {255, 128, 0, 255, 0, 0, 0, 255, 51, 51, 51, 255, 0, 0, 0, 0};
+    const size_t at = glb.bin.size();
+    glb.bin.insert(glb.bin.end(), rgba, rgba + 16);
+    glb.json["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", at}, {"byteLength", 16}});
+    glb.json["buffers"][0]["byteLength"] = glb.bin.size();
+    glb.json["accessors"].push_back(
+        {{"bufferView", 4}, {"componentType", 5121}, {"normalized", true}, {"count", 4}, {"type", "VEC4"}});
+    glb.json["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] = 4;
+    bytes = glb.bytes();
+    model = Model::parse(bytes.data(), bytes.size());
+    const auto& c = model->primitives[0].colors;
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_NEAR(c[0].g, 128 / 255.0f, 1e-6f);
+    EXPECT_NEAR(c[2].r, 0.2f, 1e-6f);
+    EXPECT_FLOAT_EQ(c[3].a, 0.0f);
 }
 
 struct DamageCase {
@@ -148,7 +180,28 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Glb& g) { g.json["buffers"][0]["uri"] = "../../../../etc/passwd"; }, "not found : ../../../../etc/passwd"},
         DamageCase{"a buffer claiming more bytes than the file holds",
                    [](Glb& g) { g.json["buffers"][0]["byteLength"] = 1000000000000000000ull; }, "not a readable"},
-        DamageCase{"nothing to draw", [](Glb& g) { g.json["scenes"][0]["nodes"] = bh::Json::array(); }, "no triangles"}));
+        DamageCase{"nothing to draw", [](Glb& g) { g.json["scenes"][0]["nodes"] = bh::Json::array(); }, "no triangles"},
+        // The highlight is drawn from these: a value outside 0..1 is a mistake in the file.
+        DamageCase{"roughness above 1",
+                   [](Glb& g) { g.json["materials"][0]["pbrMetallicRoughness"]["roughnessFactor"] = 1.5; },
+                   "material \"paint_body\": roughnessFactor 1.500000 is not between 0 and 1"},
+        DamageCase{"metallic below 0",
+                   [](Glb& g) { g.json["materials"][1]["pbrMetallicRoughness"]["metallicFactor"] = -0.2; },
+                   "material \"glass\": metallicFactor -0.200000 is not between 0 and 1"},
+        DamageCase{"vertex colours beyond 1",
+                   [](Glb& g) {
+                       g.json["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] = 1;
+                       const float two = 2;
+                       std::memcpy(g.bin.data() + 48 + 12 + 4, &two, 4);  // the second vertex's green
+                   },
+                   "COLOR_0 1 is not between 0 and 1"},
+        DamageCase{"vertex colours that are not numbers",
+                   [](Glb& g) {
+                       g.json["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] = 1;
+                       const float nan = std::numeric_limits<float>::quiet_NaN();
+                       std::memcpy(g.bin.data() + 48, &nan, 4);
+                   },
+                   "COLOR_0 0 is not between 0 and 1"}));
 
 TEST(ModelParse, CutOrScrambledFilesAreRefusedWithoutReadingPastThem) {
     const auto good = Glb().bytes();
@@ -176,6 +229,11 @@ TEST_F(ModelContentTest, TheContentCheckNamesEveryBrokenOrMissingModel) {
     const auto good = Glb().bytes();
     std::ofstream(dir / "models/good.glb", std::ios::binary).write(reinterpret_cast<const char*>(good.data()), good.size());
     std::ofstream(dir / "models/broken.glb", std::ios::binary).write(reinterpret_cast<const char*>(good.data()), 40);
+    Glb shiny;
+    shiny.json["materials"][0]["pbrMetallicRoughness"]["metallicFactor"] = 2;
+    const auto shinyBytes = shiny.bytes();
+    std::ofstream(dir / "models/shiny.glb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(shinyBytes.data()), shinyBytes.size());
     prefab("Crate", R"({"name": "Crate", "children": [
         {"name": "Lid", "components": [{"type": "MeshRenderer", "model": "models/good.glb"}]},
         {"name": "Side", "components": [{"type": "MeshRenderer", "model": "models/missing.glb"}]}]})");
@@ -186,6 +244,8 @@ TEST_F(ModelContentTest, TheContentCheckNamesEveryBrokenOrMissingModel) {
     };
     EXPECT_TRUE(has("content/models/broken.glb: is not a readable glTF binary")) << ::testing::PrintToString(errors);
     EXPECT_TRUE(has("no model file \"models/missing.glb\"")) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(has("content/models/shiny.glb: mesh \"body\" primitive 0: material \"paint_body\": metallicFactor"))
+        << ::testing::PrintToString(errors);
     EXPECT_TRUE(has("/Crate/Side")) << ::testing::PrintToString(errors);
     EXPECT_FALSE(has("good.glb")) << ::testing::PrintToString(errors);
 }

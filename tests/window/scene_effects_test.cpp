@@ -1,6 +1,8 @@
 // Models and particles in the 3D view, drawn into a hidden window with the shipped models: a
-// model's own colours, its paint in the renderer's colour, a hidden renderer drawing nothing, and
-// particles over the scene.
+// model's own colours, its paint in the renderer's colour, a hidden renderer drawing nothing, the
+// sun's highlight by the material's roughness, vertex colours, and particles over the scene.
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,6 +65,77 @@ protected:
     std::unique_ptr<bh::SceneRenderer> renderer;
 };
 
+// A sphere of radius 0.5 as a .glb, in one material with these factors, with every vertex coloured
+// `shade` (grey, as bytes) when it is below 255.
+void writeSphereGlb(const std::filesystem::path& file, const char* material, float metallic, float roughness,
+                    int shade = 255) {
+    constexpr int kAround = 32, kRings = 16;
+    std::vector<float> pos, nrm;
+    std::vector<uint8_t> col;
+    std::vector<uint16_t> idx;
+    for (int r = 0; r <= kRings; ++r)
+        for (int a = 0; a <= kAround; ++a) {
+            const float th = static_cast<float>(M_PI) * r / kRings, ph = 2 * static_cast<float>(M_PI) * a / kAround;
+            const float n[3] = {std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)};
+            for (float c : n) pos.push_back(0.5f * c), nrm.push_back(c);
+            for (int k = 0; k < 3; ++k) col.push_back(static_cast<uint8_t>(shade));
+            col.push_back(255);
+        }
+    for (int r = 0; r < kRings; ++r)
+        for (int a = 0; a < kAround; ++a) {
+            const auto v = static_cast<uint16_t>(r * (kAround + 1) + a), w = static_cast<uint16_t>(v + kAround + 1);
+            idx.insert(idx.end(), {v, w, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 1), w,
+                                   static_cast<uint16_t>(w + 1)});
+        }
+    std::vector<unsigned char> bin;
+    auto put = [&](const void* p, size_t n) {
+        bin.insert(bin.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+        while (bin.size() % 4) bin.push_back(0);
+    };
+    const size_t nv = pos.size() / 3, posAt = 0, nrmAt = pos.size() * 4, colAt = nrmAt * 2, idxAt = colAt + col.size();
+    put(pos.data(), pos.size() * 4);
+    put(nrm.data(), nrm.size() * 4);
+    put(col.data(), col.size());
+    put(idx.data(), idx.size() * 2);
+    bh::Json attributes = {{"POSITION", 0}, {"NORMAL", 1}};
+    if (shade < 255) attributes["COLOR_0"] = 2;
+    const bh::Json doc = {
+        {"asset", {{"version", "2.0"}}},
+        {"scene", 0},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"mesh", 0}}}},
+        {"meshes", {{{"primitives", {{{"attributes", attributes}, {"indices", 3}, {"material", 0}}}}}}},
+        {"materials",
+         {{{"name", material},
+           {"pbrMetallicRoughness",
+            {{"baseColorFactor", {0.3, 0.3, 0.3, 1}}, {"metallicFactor", metallic}, {"roughnessFactor", roughness}}}}}},
+        {"accessors",
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", nv}, {"type", "VEC3"}, {"min", {-0.5, -0.5, -0.5}},
+           {"max", {0.5, 0.5, 0.5}}},
+          {{"bufferView", 1}, {"componentType", 5126}, {"count", nv}, {"type", "VEC3"}},
+          {{"bufferView", 2}, {"componentType", 5121}, {"normalized", true}, {"count", nv}, {"type", "VEC4"}},
+          {{"bufferView", 3}, {"componentType", 5123}, {"count", idx.size()}, {"type", "SCALAR"}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteOffset", posAt}, {"byteLength", pos.size() * 4}},
+          {{"buffer", 0}, {"byteOffset", nrmAt}, {"byteLength", nrm.size() * 4}},
+          {{"buffer", 0}, {"byteOffset", colAt}, {"byteLength", col.size()}},
+          {{"buffer", 0}, {"byteOffset", idxAt}, {"byteLength", idx.size() * 2}}}},
+        {"buffers", {{{"byteLength", bin.size()}}}}};
+    std::string text = doc.dump();
+    while (text.size() % 4) text += ' ';
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    out.write("glTF", 4);
+    u32(2);
+    u32(static_cast<uint32_t>(12 + 8 + text.size() + 8 + bin.size()));
+    u32(static_cast<uint32_t>(text.size()));
+    u32(0x4E4F534A);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    u32(static_cast<uint32_t>(bin.size()));
+    u32(0x004E4942);
+    out.write(reinterpret_cast<const char*>(bin.data()), static_cast<std::streamsize>(bin.size()));
+}
+
 bool orange(int r, int g, int b) { return r > 150 && g > 50 && g < 170 && b < 80; }
 bool blue(int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 30; }
 bool white(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
@@ -84,6 +157,46 @@ TEST_F(SceneEffectsTest, PaintTakesTheRendererColourAndAHiddenRendererDrawsNothi
     const auto px = frame();
     EXPECT_LT(coverage(px, 0, 0, kWidth, kHeight, blue), 0.001);
     EXPECT_EQ(renderer->stats().shapes, 0);
+}
+
+// Three grey balls in a row (left to right on screen: x = -1.2, 0, 1.2), the sun from behind the
+// camera: the smooth ones catch a highlight that the rough one does not, the metal one tints it
+// and the vertex colour darkens the rough one's twin.
+TEST_F(SceneEffectsTest, SmoothMaterialsCatchTheSunAndVertexColoursDarken) {
+    writeSphereGlb(dir / "models/rough.glb", "rough", 0, 1);
+    writeSphereGlb(dir / "models/glossy.glb", "glossy", 0, 0.1f);
+    writeSphereGlb(dir / "models/chrome.glb", "chrome", 1, 0.1f);
+    writeSphereGlb(dir / "models/dirty.glb", "dirty", 0, 1, 128);
+    const std::string ball = R"({"name": "%s", "position": [%s, 0.7, 0], "components": [{"type": "MeshRenderer",
+        "model": "models/%s.glb", "color": [1, 1, 1, 1]}]})";
+    auto row = [&](const char* left, const char* middle, const char* right) {
+        std::string out;
+        for (auto [name, x] : {std::pair{left, "-1.2"}, std::pair{middle, "0"}, std::pair{right, "1.2"}}) {
+            char text[512];
+            std::snprintf(text, sizeof text, ball.c_str(), name, x, name);
+            out += (out.empty() ? "" : ", ") + std::string(text);
+        }
+        return out;
+    };
+    // The highlight: pixels far brighter than a grey of 0.3 lit by the whole sun can be (about 105).
+    const auto bright = [](int r, int g, int b) { return r > 150 && g > 150 && b > 150; };
+    scene(row("rough", "glossy", "chrome") + R"(, {"name": "Behind", "rotation": [25, 15, 0],
+        "components": [{"type": "DirectionalLight", "shadows": false}]})");
+    engine->rootNamed("Sun")->setActive(false);
+    auto px = frame();
+    // The balls' centres on screen (a field of view of 30 degrees at 6 m), 112 pixels across.
+    const int at[3] = {372, 640, 908};
+    auto share = [&](int k) { return coverage(px, at[k] - 112, 200, at[k] + 112, 520, bright); };
+    EXPECT_LT(share(0), 0.0005) << "rough";
+    EXPECT_GT(share(1), 0.002) << "glossy";
+    EXPECT_GT(share(2), 0.002) << "chrome";
+
+    renderer.reset();
+    engine.reset();
+    scene(row("rough", "dirty", "glossy"));
+    px = frame();
+    const auto clean = mean(px, at[0] - 30, 330, at[0] + 30, 390), dirty = mean(px, at[1] - 30, 330, at[1] + 30, 390);
+    EXPECT_NEAR(dirty[1] / clean[1], 0.5, 0.08);
 }
 
 TEST_F(SceneEffectsTest, ParticlesDrawOverTheSceneAndGoWithTheirSystem) {

@@ -233,10 +233,10 @@ def tyre(radius, width, rim_radius, lugs, lug_h=0.05, road=False, rim="rim"):
         a = math.radians(90.0 * k / 6)
         prof.append((body_r - sh + sh * math.cos(a), w - sh + sh * math.sin(a)))
     prof.append((rim_radius, w - 0.02))
-    m.add(lathe(prof, 48), "rubber")
+    m.add(lathe(prof, 48), "tyre")
     if road:
         # Road tyre: grooves cut as thin dark rings, and a flat tread face.
-        m.add(lathe([(body_r, -w * 0.8), (radius, -w * 0.75), (radius, w * 0.75), (body_r, w * 0.8)], 48), "rubber")
+        m.add(lathe([(body_r, -w * 0.8), (radius, -w * 0.75), (radius, w * 0.75), (body_r, w * 0.8)], 48), "tyre")
         for y in (-w * 0.35, 0.0, w * 0.35):
             m.add(torus(radius - 0.005, 0.012, 48, 6), "steel_dark", pose((0, y, 0)))
     else:
@@ -245,7 +245,7 @@ def tyre(radius, width, rim_radius, lugs, lug_h=0.05, road=False, rim="rim"):
             a = 360.0 * k / lugs
             for side in (1, -1):
                 lug = rbox(0.09, lug_h + 0.02, w * 0.95, 0.015, seg=2)
-                m.add(lug, "rubber", mk.chain(mk.rot_y(a + side * 360.0 / lugs / 4),
+                m.add(lug, "tyre", mk.chain(mk.rot_y(a + side * 360.0 / lugs / 4),
                                               pose((body_r + lug_h / 2 - 0.01, side * w * 0.5, 0)),
                                               mk.rot_x(90), mk.rot_z(side * 28)))
     # Rims: dished discs on both faces, a hub with nuts.
@@ -952,6 +952,7 @@ FL = "Tractor/FrontLoader"
 AR = "Tractor/RearArm/Carriage/Arrow1/Arrow2/Arrow3"
 TOOLS = FL + "/arm/plate/Tools"
 LIFT = TOOLS + "/Forks/ForkL/Lifter"
+YARD = "FreeModeRoot/Yard"  # the free map's yard props in the level scene
 
 MODELS = {
     "tractor_body": (tractor_body, [(T, "Tractor/Body")]),
@@ -1002,11 +1003,11 @@ MODELS = {
                     [(K, "Truck/WheelFL/Tyre"), (K, "Truck/WheelFR/Tyre"), (K, "Truck/WheelRL/Tyre"),
                      (K, "Truck/WheelRR/Tyre")]),
     "cone": (cone, [("prefabs/Cone.json", "Cone")]),
-    "plank": (plank(4.0), [(G, "Planks/Plank0"), (G, "Planks/Plank1"), (G, "Planks/Plank2")]),
-    "pillar": (pillar, [(G, "Pillars/Pillar0"), (G, "Pillars/Pillar1"), (G, "Pillars/Pillar2")]),
-    "fence_post": (fence_post, [(G, "Fence/Post%d" % k) for k in range(5)]),
-    "fence_rail": (fence_rail, [(G, "Fence/Rail")]),
-    "heap": (heap, [(G, "Heap")]),
+    "plank": (plank(4.0), [(G, YARD + "/Planks/Plank%d" % k) for k in range(3)]),
+    "pillar": (pillar, [(G, YARD + "/Pillars/Pillar%d" % k) for k in range(3)]),
+    "fence_post": (fence_post, [(G, YARD + "/Fence/Post%d" % k) for k in range(5)]),
+    "fence_rail": (fence_rail, [(G, YARD + "/Fence/Rail")]),
+    "heap": (heap, [(G, YARD + "/Heap")]),
     "coin": (coin, [(G, "FreeModeRoot/Coins/Coin%d/Face" % k) for k in range(6)]),
     "pillar_socket": (pillar_socket, "free"),
     "bridge_rail": (bridge_rail, "free"),
@@ -1118,9 +1119,66 @@ def carrier_scale(carriers):
     return scales.pop()
 
 
+# =============================================================================================
+# Weathering: vertex colours the game multiplies into the materials' colours. A working machine is
+# a shade duller than new all over, keeps its lighter colour where edges are rubbed bright, and
+# gathers brown mud from the bottom up (on wheels: toward the tread, since they turn).
+
+MUD = (0.62, 0.48, 0.32)
+# Materials left as they are: lamps and glass stay clean, and chrome is kept bright.
+CLEAN = {"glass", "lamp", "lamp_red", "chrome"}
+# model -> (how mud lies: "bottom" or "tread", how much mud at the worst place, 0..1). Only the
+# machines are weathered; the props keep their plain materials.
+WEATHER = {
+    "tractor_body": ("bottom", 0.75), "tractor_hood": ("bottom", 0.3), "tractor_chassis": ("bottom", 0.6),
+    "tractor_cab": ("bottom", 0.35), "tractor_cab_roof": ("bottom", 0.0), "tractor_door": ("bottom", 0.3),
+    "tractor_window": ("bottom", 0.2),
+    "tractor_wheel_front": ("tread", 0.9), "tractor_wheel_rear": ("tread", 0.9), "truck_wheel": ("tread", 0.7),
+    "loader_side": ("bottom", 0.3), "loader_tower_beam": ("bottom", 0.4), "loader_arm": ("bottom", 0.45),
+    "loader_link": ("bottom", 0.3), "loader_plate": ("bottom", 0.4), "loader_fork": ("bottom", 0.5),
+    "loader_fork_backrest": ("bottom", 0.3), "loader_bucket": ("bottom", 0.85), "loader_teeth": ("bottom", 0.7),
+    "rear_mount": ("bottom", 0.4), "rear_boom_bracket": ("bottom", 0.2), "rear_stick_bracket": ("bottom", 0.2),
+    "rear_stabiliser": ("bottom", 0.7), "rear_sled": ("bottom", 0.4), "rear_post": ("bottom", 0.3),
+    "rear_boom": ("bottom", 0.2), "rear_stick": ("bottom", 0.3), "rear_stick_inner": ("bottom", 0.3),
+    "rear_hand_link": ("bottom", 0.3), "rear_digger": ("bottom", 0.85), "rear_drill": ("bottom", 0.6),
+    "rear_jaw": ("bottom", 0.6), "rear_jaw_blade": ("bottom", 0.4),
+    "hydraulic_barrel": ("bottom", 0.2),
+    "truck_cab": ("bottom", 0.5), "truck_chassis": ("bottom", 0.7), "truck_bed": ("bottom", 0.5),
+    "truck_windscreen": ("bottom", 0.2),
+}
+GRIME = 0.86  # the dullness of everything but the worn edges
+TYRE_CLEAN = 0.4  # tyre rubber off the tread: dark
+
+
+def weather(model, how, mud):
+    lo, hi = model.bounds()
+    height = max(hi[1] - lo[1], 1e-6)
+    reach = max(math.hypot(p[0], p[2]) for mesh in model.parts.values() for p in mesh.p)
+    for mat, mesh in model.parts.items():
+        if mat in CLEAN:
+            continue
+        cols = []
+        for p, w in zip(mesh.p, mesh.w):
+            if how == "tread":
+                t = mk.clamp((math.hypot(p[0], p[2]) / reach - 0.72) / 0.24, 0.0, 1.0)
+            else:
+                t = mk.clamp(1.0 - (p[1] - lo[1]) / (0.55 * height), 0.0, 1.0) ** 1.3
+            t *= mud
+            shade = 1.0 if w else GRIME
+            if mat == "tyre":
+                # Clean rubber is dark; mud on it reads lighter and brown.
+                c = [TYRE_CLEAN + (m - TYRE_CLEAN) * mk.clamp(t * 1.4, 0, 1) for m in (1.0, 0.82, 0.6)]
+            else:
+                c = [shade * (1.0 - t * (1.0 - m)) for m in MUD]
+            cols.append(tuple(round(mk.clamp(v, 0.0, 1.0), 3) for v in c) + (1.0,))
+        mesh.c = cols
+
+
 def build(name):
     builder, carriers = MODELS[name]
     model = builder()
+    if name in WEATHER:
+        weather(model, *WEATHER[name])
     if isinstance(carriers, list):
         model = model.for_carrier(carrier_scale(carriers))
     return model

@@ -14,10 +14,13 @@ import struct
 # vehicle's paint: the game draws them in the MeshRenderer's colour, so they are white here.
 
 MATERIALS = {
-    "paint": ((1.0, 1.0, 1.0, 1.0), 0.1, 0.45),
+    "paint": ((1.0, 1.0, 1.0, 1.0), 0.1, 0.3),
     "rubber": ((0.07, 0.07, 0.08, 1.0), 0.0, 0.92),
-    "steel_dark": ((0.16, 0.16, 0.17, 1.0), 0.4, 0.6),
-    "steel": ((0.35, 0.36, 0.38, 1.0), 0.6, 0.5),
+    # Tyres are lighter than rubber: their vertex colours darken the clean rubber and leave the
+    # mud on the tread brown (a vertex colour can only darken).
+    "tyre": ((0.2, 0.19, 0.18, 1.0), 0.0, 0.95),
+    "steel_dark": ((0.16, 0.16, 0.17, 1.0), 0.5, 0.45),
+    "steel": ((0.35, 0.36, 0.38, 1.0), 0.7, 0.4),
     "chrome": ((0.75, 0.76, 0.78, 1.0), 1.0, 0.22),
     "glass": ((0.55, 0.75, 0.85, 0.35), 0.0, 0.05),
     "rim": ((0.95, 0.72, 0.12, 1.0), 0.2, 0.45),
@@ -160,10 +163,12 @@ def normal_matrix(m):
 # Meshes
 
 class Mesh:
-    """Triangles of one material: positions, normals, indices."""
+    """Triangles of one material: positions, normals, indices; once in a model, also how worn each
+    vertex is (w: 1 on the edges of a part, else 0) and, when weathered, vertex colours (c)."""
 
     def __init__(self):
         self.p, self.n, self.i = [], [], []
+        self.w, self.c = None, None
 
     def vert(self, p, n):
         self.p.append(tuple(p))
@@ -182,6 +187,7 @@ class Mesh:
         out.p = [apply_point(m, p) for p in self.p]
         out.n = [norm(tuple(sum(nm[r][k] * n[k] for k in range(3)) for r in range(3))) for n in self.n]
         out.i = list(self.i)
+        out.w = self.w
         # A mirroring transform turns triangles inside out: swap their winding back.
         if _det3(m) < 0:
             for t in range(0, len(out.i), 3):
@@ -195,7 +201,28 @@ class Mesh:
         out.p = [fn(p) for p in self.p]
         out.n = list(self.n)
         out.i = list(self.i)
+        out.w = self.w
         return out
+
+
+def edge_wear(mesh):
+    """Per vertex 1 where a part's paint would rub off first: on the rounding of its edges (the
+    vertex lies within a few centimetres of the part's outer extent along an axis while its
+    normal leans off that axis), else 0."""
+    if not mesh.p:
+        return []
+    lo = [min(p[k] for p in mesh.p) for k in range(3)]
+    hi = [max(p[k] for p in mesh.p) for k in range(3)]
+    out = []
+    for p, n in zip(mesh.p, mesh.n):
+        worn = 0
+        for k in range(3):
+            e = min(0.03, 0.1 * (hi[k] - lo[k]))
+            near = p[k] > hi[k] - e or p[k] < lo[k] + e
+            if near and 0.15 < abs(n[k]) < 0.95:
+                worn = 1
+        out.append(worn)
+    return out
 
 
 # How finely round parts are divided. The game must draw the whole yard on two cores with a
@@ -457,6 +484,7 @@ class Model:
     def add(self, mesh, material, m=None):
         if material not in MATERIALS:
             raise ValueError("unknown material " + material)
+        wear = mesh.w if mesh.w is not None else edge_wear(mesh)  # in the part's own frame
         mesh = mesh.transformed(m) if m is not None else mesh
         fix_winding(mesh)
         dst = self.parts.setdefault(material, Mesh())
@@ -464,6 +492,7 @@ class Model:
         dst.p += mesh.p
         dst.n += mesh.n
         dst.i += [k + base for k in mesh.i]
+        dst.w = (dst.w or []) + list(wear)
         return self
 
     def extend(self, other, m=None):
@@ -481,6 +510,7 @@ class Model:
             t.p = [(p[0] / sx, p[1] / sy, p[2] / sz) for p in mesh.p]
             t.n = [norm((n[0] * sx, n[1] * sy, n[2] * sz)) for n in mesh.n]
             t.i = list(mesh.i)
+            t.w, t.c = mesh.w, mesh.c
             out.parts[mat] = t
         return out
 
@@ -498,7 +528,8 @@ def _uv(p, n):
 
 def write_glb(model, path, name):
     """Writes `model` as a glTF 2.0 binary file: one mesh, one primitive per material, floats for
-    positions, normals and uvs, 16- or 32-bit indices."""
+    positions, normals and uvs, vertex colours as bytes where the model is weathered, 16- or 32-bit
+    indices."""
     bin_data = bytearray()
     views, accessors, primitives, materials = [], [], [], []
 
@@ -535,8 +566,13 @@ def write_glb(model, path, name):
         accessors.append({"bufferView": push(uvs, 34962), "componentType": 5126, "count": len(mesh.p), "type": "VEC2"})
         accessors.append({"bufferView": push(idx, 34963), "componentType": 5125 if big else 5123,
                           "count": len(mesh.i), "type": "SCALAR"})
-        primitives.append({"attributes": {"POSITION": a_pos, "NORMAL": a_pos + 1, "TEXCOORD_0": a_pos + 2},
-                           "indices": a_pos + 3, "material": len(materials) - 1})
+        attributes = {"POSITION": a_pos, "NORMAL": a_pos + 1, "TEXCOORD_0": a_pos + 2}
+        if mesh.c is not None:
+            cols = b"".join(struct.pack("<4B", *(int(round(clamp(v, 0.0, 1.0) * 255)) for v in c)) for c in mesh.c)
+            attributes["COLOR_0"] = len(accessors)
+            accessors.append({"bufferView": push(cols, 34962), "componentType": 5121, "normalized": True,
+                              "count": len(mesh.p), "type": "VEC4"})
+        primitives.append({"attributes": attributes, "indices": a_pos + 3, "material": len(materials) - 1})
     while len(bin_data) % 4:
         bin_data.append(0)
     doc = {

@@ -141,7 +141,11 @@ bool movedVisibly(const Mat4& a, const Mat4& b) {
     return false;
 }
 
-int variantIndex(bool shadowed, bool textured) { return (shadowed ? 2 : 0) + (textured ? 1 : 0); }
+int variantIndex(bool shadowed, bool textured, bool surfaced) {
+    return (surfaced ? 4 : 0) + (shadowed ? 2 : 0) + (textured ? 1 : 0);
+}
+// Model parts (the meshes after the unit shapes) get the program with vertex colours and highlights.
+int variantOf(const Item& item) { return variantIndex(item.shadowed, item.texture != 0, item.shape >= kShapeKinds); }
 
 // The part x0..x1, z0..z1 of a plane item's unit square as an item of its own, with its share of
 // the texture (the plane's u runs with x, its v against z).
@@ -198,7 +202,7 @@ void pointInstances(size_t first) {
 struct SceneRenderer::Impl {
     bool ready = false;
     bool failed = false;  // the programs would not build: only the sky is drawn
-    std::array<SceneProgram, 4> shapePrograms{};  // by variantIndex
+    std::array<SceneProgram, 8> shapePrograms{};  // by variantIndex
     SceneProgram depthProgram;
     std::vector<GpuShape> shapes;  // the unit shapes, then every model part drawn so far
     std::map<const Model*, std::pair<std::shared_ptr<const Model>, std::vector<ModelPart>>> models;
@@ -289,6 +293,12 @@ int SceneRenderer::Impl::upload(const ShapeMesh& mesh) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, nx)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, u)));
+    glEnableVertexAttribArray(kVertexColorLocation);
+    glVertexAttribPointer(kVertexColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(ShapeVertex, color)));
+    glEnableVertexAttribArray(kVertexSurfaceLocation);
+    glVertexAttribPointer(kVertexSurfaceLocation, 2, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(ShapeVertex, surface)));
     // The per-instance attributes advance once per shape drawn; where they point is set per draw.
     for (GLuint a = kInstanceModelLocation; a <= kInstanceUvLocation; ++a) {
         glEnableVertexAttribArray(a);
@@ -357,7 +367,8 @@ bool SceneRenderer::Impl::init(Log& log) {
     try {
         for (int s = 0; s < 2; ++s)
             for (int t = 0; t < 2; ++t)
-                shapePrograms[static_cast<size_t>(variantIndex(s, t))] = buildShapeProgram({s == 1, t == 1});
+                for (int m = 0; m < 2; ++m)
+                    shapePrograms[static_cast<size_t>(variantIndex(s, t, m))] = buildShapeProgram({s == 1, t == 1, m == 1});
         depthProgram = buildDepthProgram();
         skyDrawer.init();
     } catch (const std::exception& e) {
@@ -791,10 +802,10 @@ void SceneRenderer::Impl::drawRuns(const std::vector<const Item*>& list, size_t 
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     for (size_t first = 0; first < list.size();) {
         const Item& item = *list[first];
-        const int variant = variantIndex(item.shadowed, item.texture != 0);
+        const int variant = variantOf(item);
         size_t end = first + 1;
         while (end < list.size() && list[end]->shape == item.shape && list[end]->texture == item.texture &&
-               variantIndex(list[end]->shadowed, list[end]->texture != 0) == variant)
+               variantOf(*list[end]) == variant)
             ++end;
         if (variant != boundProgram) {
             glUseProgram(shapePrograms[static_cast<size_t>(variant)].id);
@@ -898,7 +909,7 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
         if (inView(planes, *item)) ordered.push_back(item);
     std::sort(ordered.begin(), ordered.end(), [&](const Item* a, const Item* b) {
         if (a->huge != b->huge) return b->huge;
-        const int va = variantIndex(a->shadowed, a->texture != 0), vb = variantIndex(b->shadowed, b->texture != 0);
+        const int va = variantOf(*a), vb = variantOf(*b);
         if (va != vb) return va < vb;
         if (a->shape != b->shape) return a->shape < b->shape;
         if (a->texture != b->texture) return a->texture < b->texture;

@@ -1,6 +1,6 @@
 // GLSL 330 sources of the 3D view and their compilation. The shape program comes in variants
-// (shadowed or not, textured or not) made by defines, so that a software rasteriser runs no
-// lookup a pixel does not need.
+// (shadowed or not, textured or not, model surface or plain) made by defines, so that a software
+// rasteriser runs no lookup or term a pixel does not need.
 #include "platform/display/scene_shaders.h"
 
 #include <stdexcept>
@@ -31,6 +31,19 @@ flat out vec4 vColor;
 #if SHADOWED
 out vec3 vShadow;  // shadow map coordinates, depth less the bias
 #endif
+#if SURFACED
+// A model's part is lit per vertex in full: the pixel only adds the sun, times its shadow, to the
+// rest (the sky and the sheen), which costs it less than the plain program's own light.
+layout(location = 12) in vec4 aColor;    // the model's vertex colour: baked dirt and wear
+layout(location = 13) in vec2 aSurface;  // its material's metallic and roughness
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec3 vAmbient;  // what the surface shows in shade
+out vec4 vSun;      // rgb: what the sun adds where it reaches; a: how much more opaque glass gets
+#if TEXTURED
+out vec3 vSpecular;  // the sun's highlight, kept apart from the light the texture takes
+#endif
+#endif
 void main() {
     vec4 world = iModel * vec4(aPos, 1.0);
     vec3 n = normalize(iNormalMatrix * aNormal);
@@ -38,6 +51,41 @@ void main() {
     float facing = dot(n, -uLightDir);
     vLight = vec2(max(facing, 0.0), max(-facing, 0.0));
     vSky = vec2(0.5 + 0.5 * n.y, 0.5 - 0.5 * n.y);
+#if SURFACED
+    // Smooth surfaces get a sharp, bright highlight (Blinn-Phong, normalised so that sharper is
+    // brighter at its peak), rough ones a faint broad one; metal tints it with its colour. Rough
+    // metal looks like any rough surface, so the metal look fades with the roughness.
+    vec3 toEye = normalize(uCameraPos - world.xyz);
+    float smoothness = 1.0 - aSurface.y;
+    float metal = aSurface.x * smoothness;
+    float shininess = exp2(1.0 + 6.0 * smoothness);
+    float highlight = pow(max(dot(n, normalize(toEye - uLightDir)), 0.0), shininess) * (shininess + 8.0) * 0.125;
+    vec3 reflectance = mix(vec3(0.04), iColor.rgb * aColor.rgb, metal);
+    vec3 specular = facing > 0.0 ? uLightColor * reflectance * (highlight * smoothness) : vec3(0.0);
+    // Smooth paint and glass mirror the sky where they are seen at a glancing angle (Schlick's
+    // approximation of the reflectance), which is what tells a lacquer from a plastic. Metal
+    // mirrors the sky above and the ground below all over: its ambient is taken along the
+    // mirrored view rather than the normal, and it scatters less of the sun.
+    float mirrored = reflect(-toEye, n).y;
+    float glance = 1.0 - max(dot(n, toEye), 0.0);
+    float sheen = (0.04 + 0.96 * glance * glance * glance * glance * glance) * smoothness * smoothness *
+                  (1.0 - metal) * clamp(0.5 + mirrored, 0.0, 1.0);
+    float skyward = mix(vSky.x, 0.5 + 0.5 * mirrored, metal);
+    // The plain program's ambient (sky above, warmer ground below), here per vertex.
+    vec3 ambient = uAmbient * mix(vec3(0.78, 0.72, 0.62), vec3(1.1, 1.1, 1.18), skyward);
+    vec3 sun = uLightColor * (vLight.x * (1.0 - 0.6 * metal));
+    vec3 sky = uAmbient * (2.0 * sheen);
+#if TEXTURED
+    vAmbient = aColor.rgb * ambient + sky;
+    vSun = vec4(aColor.rgb * sun, 0.0);
+    vSpecular = specular;
+#else
+    vec3 tint = iColor.rgb * aColor.rgb;
+    vAmbient = tint * ambient + sky;
+    vSun = vec4(tint * sun + specular, 0.0);
+#endif
+    vSun.a = dot(specular, vec3(0.333)) + sheen;
+#endif
     vUv = aUv * iUvTransform.xy + iUvTransform.zw;
     vFog = uFog.z > 0.5 ? clamp((distance(world.xyz, uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0) : 0.0;
 #if SHADOWED
@@ -62,12 +110,36 @@ uniform sampler2DShadow uShadowMap;
 #if TEXTURED
 uniform sampler2D uTexture;
 #endif
+#if SURFACED
+in vec3 vAmbient;
+in vec4 vSun;
+#if TEXTURED
+in vec3 vSpecular;
+#endif
+#endif
 uniform vec3 uLightColor;  // colour times intensity
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 
 void main() {
+#if SURFACED
+#if SHADOWED
+    float sunlit = texture(uShadowMap, vShadow);
+#else
+    float sunlit = 1.0;
+#endif
+#if TEXTURED
+    vec4 tex = texture(uTexture, vUv);
+    vec3 rgb = tex.rgb * (vAmbient + vSun.rgb * sunlit) + vSpecular * sunlit;
+    float alpha = vColor.a * tex.a;
+#else
+    vec3 rgb = vAmbient + vSun.rgb * sunlit;
+    float alpha = vColor.a;
+#endif
+    // A highlight and the sheen show on glass too: they make a pane as opaque as they are bright.
+    fragColor = vec4(mix(rgb, uFogColor, vFog), min(1.0, alpha + vSun.a));
+#else
     vec4 base = vColor;
 #if TEXTURED
     base *= texture(uTexture, vUv);
@@ -84,6 +156,7 @@ void main() {
     vec3 ambient = uAmbient * mix(vec3(0.78, 0.72, 0.62), vec3(1.1, 1.1, 1.18), sky);
     vec3 rgb = base.rgb * (ambient + uLightColor * light);
     fragColor = vec4(mix(rgb, uFogColor, vFog), base.a);
+#endif
 }
 )";
 
@@ -163,7 +236,8 @@ GLuint buildGlProgram(const std::string& vertex, const std::string& fragment, co
 
 SceneProgram buildShapeProgram(ShapeVariant variant) {
     const std::string header = std::string("#version 330 core\n#define SHADOWED ") + (variant.shadowed ? "1" : "0") +
-                               "\n#define TEXTURED " + (variant.textured ? "1" : "0") + "\n";
+                               "\n#define TEXTURED " + (variant.textured ? "1" : "0") +
+                               "\n#define SURFACED " + (variant.surfaced ? "1" : "0") + "\n";
     return link(header, kShapeVertex, kShapeFragment);
 }
 

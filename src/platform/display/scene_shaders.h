@@ -30,7 +30,11 @@ constexpr unsigned kInstanceModelLocation = 3, kInstanceNormalLocation = 7, kIns
 struct ShapeVariant {
     bool shadowed = false;  // one filtered lookup in the shadow map
     bool textured = false;  // the colour times the texture
+    bool surfaced = false;  // a model's part: vertex colours, and the sun's highlight from its material
 };
+/// Where a model part's vertices keep their colour (4 normalised bytes) and their material's
+/// metallic and roughness (2 normalised bytes); only the surfaced programs read them.
+constexpr unsigned kVertexColorLocation = 12, kVertexSurfaceLocation = 13;
 
 /// Compiles two shader sources and links them into a program. Throws std::runtime_error, starting
 /// with `what` and ending with the compiler's or linker's message, when it does not build; nothing
@@ -38,8 +42,10 @@ struct ShapeVariant {
 GLuint buildGlProgram(const std::string& vertex, const std::string& fragment, const std::string& what);
 
 /// The program that draws lit shapes with distance fog, in `variant`. Lighting and fog are worked
-/// out per vertex (the light is a distant sun without highlights, so that loses nothing on flat
-/// faces); only the texture and the shadow lookup are per pixel. Throws std::runtime_error with
+/// out per vertex (the light is a distant sun, so that loses nothing on flat faces); only the
+/// texture and the shadow lookup are per pixel. A surfaced program also works out the highlight
+/// and the sheen per vertex (rounded parts show them best) and folds the vertex colour into its
+/// light there, so that its pixel only adds the sun, times the shadow, to the rest. Throws std::runtime_error with
 /// the compiler's message when it does not build.
 SceneProgram buildShapeProgram(ShapeVariant variant);
 /// The program that writes only depth, for the shadow map. Throws like buildShapeProgram.

@@ -2,6 +2,8 @@
 // the end, so the builders need not care about winding.
 #include "platform/display/scene_shapes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <glm/gtc/constants.hpp>
 
 namespace bh {
@@ -119,6 +121,8 @@ ShapeMesh roundShape(float stretch) {
     return m;
 }
 
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
 }  // namespace
 
 ShapeMesh buildShape(MeshRenderer::Shape shape) {
@@ -141,7 +145,15 @@ ShapeMesh meshOf(const Model::Primitive& part) {
         const Vec3& p = part.positions[i];
         const Vec3 n = i < part.normals.size() ? part.normals[i] : Vec3(0, 1, 0);
         const Vec2 uv = i < part.uvs.size() ? part.uvs[i] : Vec2(0, 0);
-        m.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+        ShapeVertex v{p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y};
+        if (i < part.colors.size()) {
+            const Color& c = part.colors[i];
+            const float rgba[4] = {c.r, c.g, c.b, c.a};
+            for (int k = 0; k < 4; ++k) v.color[k] = toByte(rgba[k]);
+        }
+        v.surface[0] = toByte(part.metallic);
+        v.surface[1] = toByte(part.roughness);
+        m.vertices.push_back(v);
     }
     m.indices = part.indices;
     orientTriangles(m);

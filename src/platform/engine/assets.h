@@ -87,10 +87,14 @@ public:
         /// times `baseColor`, so a scene recolours a model as it recolours a shape. Every other
         /// material keeps its own colour.
         bool tinted = false;
+        /// The material's metallic and roughness factors (0..1; the file format's default is 1 and
+        /// 1). Smooth surfaces get a sharp sun highlight, rough ones a faint broad one or none;
+        /// smooth metal tints its highlight and reflects the sky.
+        float metallic = 1, roughness = 1;
         std::vector<Vec3> positions;
         std::vector<Vec3> normals;    // unit length, one per position
         std::vector<Vec2> uvs;        // one per position, or empty when the file has none
-        std::vector<Color> colors;    // vertex colours, one per position, or empty
+        std::vector<Color> colors;    // vertex colours (0..1, dirt and wear), one per position, or empty
         std::vector<uint32_t> indices;  // triangle list, each below positions.size()
     };
     std::vector<Primitive> primitives;

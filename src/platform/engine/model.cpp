@@ -214,10 +214,15 @@ struct Reader {
             if (!ok || (cv.components != 3 && cv.components != 4) || cv.count != n)
                 throw ContentError("COLOR_0 must be 3 or 4 floats (or normalised integers) per position");
             prim.colors.reserve(n);
-            for (size_t i = 0; i < n; ++i)
-                prim.colors.push_back(Color{float(cv.component(i, 0)), float(cv.component(i, 1)),
-                                            float(cv.component(i, 2)),
-                                            cv.components == 4 ? float(cv.component(i, 3)) : 1.0f});
+            for (size_t i = 0; i < n; ++i) {
+                const Color c{float(cv.component(i, 0)), float(cv.component(i, 1)), float(cv.component(i, 2)),
+                              cv.components == 4 ? float(cv.component(i, 3)) : 1.0f};
+                // The colour multiplies the material's: only 0..1 makes sense (integers are by their nature).
+                for (float v : {c.r, c.g, c.b, c.a})
+                    if (!(v >= 0 && v <= 1))
+                        throw ContentError("COLOR_0 " + std::to_string(i) + " is not between 0 and 1");
+                prim.colors.push_back(c);
+            }
         }
 
         if (p.indices >= 0) {
@@ -249,6 +254,16 @@ struct Reader {
             prim.material = mat.name;
             const auto& f = mat.pbrMetallicRoughness.baseColorFactor;
             if (f.size() == 4) prim.baseColor = Color{float(f[0]), float(f[1]), float(f[2]), float(f[3])};
+            // The highlight and the sheen are drawn from these, so a value outside 0..1 would
+            // blow a surface out or turn it black: refused rather than clamped.
+            const auto factor = [&](double v, const char* name) {
+                if (!(v >= 0 && v <= 1))
+                    throw ContentError("material \"" + mat.name + "\": " + name + " " + std::to_string(v) +
+                                       " is not between 0 and 1");
+                return static_cast<float>(v);
+            };
+            prim.metallic = factor(mat.pbrMetallicRoughness.metallicFactor, "metallicFactor");
+            prim.roughness = factor(mat.pbrMetallicRoughness.roughnessFactor, "roughnessFactor");
         }
         prim.tinted = prim.material.rfind("paint", 0) == 0;
         out.primitives.push_back(std::move(prim));
