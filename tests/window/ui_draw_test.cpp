@@ -213,6 +213,65 @@ TEST_F(UiDraw, OverlayLinesSitTopRightOverEverything) {
     expectColor(mean(px, 0, 200, kWidth - 400, kHeight), 0, 0, 255, 3);
 }
 
+std::string panel(const std::string& name, int x, int y, int w, int h, const std::string& color, const std::string& extra = "") {
+    return R"({"name": ")" + name + R"(", "components": [{"type": "UiRect", "anchoredPosition": [)" + std::to_string(x) +
+           ", " + std::to_string(y) + R"(], "size": [)" + std::to_string(w) + ", " + std::to_string(h) +
+           R"(]}, {"type": "Image", "color": )" + color + "}" + extra + "]}";
+}
+
+std::string styledCanvas(const std::string& name, int order, const std::string& children) {
+    return R"({"name": ")" + name + R"(", "components": [{"type": "Canvas", "styled": true, "sortingOrder": )" +
+           std::to_string(order) + R"(}], "children": [)" + children + "]}";
+}
+
+TEST_F(UiDraw, StyledPanelsHaveAShadowBelowAGlossAboveAndAnEvenFace) {
+    // Over grey, a 400 x 80 button face at the centre (x 440..840, y 320..400). The middle of a
+    // face and the band just inside its rim are drawn differently; they must match.
+    for (const char* color : {"[0.2, 0.4, 0.9, 1]", "[0.2, 0.4, 0.9, 0.5]"}) {
+        SCOPED_TRACE(color);
+        const std::string ui = styledCanvas("Ui", 1, panel("Face", 0, 0, 400, 80, color));
+        const auto px = drawScene(canvas("Bg", 0, fullImage("Grey", "[0.5, 0.5, 0.5, 1]")) + ", " + ui);
+        for (auto [y0, y1] : {std::pair{334, 354}, {366, 386}}) {  // the glossed upper half, the lower half
+            const auto edge = mean(px, 448, y0, 452, y1), middle = mean(px, 620, y0, 660, y1);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(edge[c], middle[c], 2) << "channel " << c << " rows " << y0;
+        }
+        EXPECT_GT(mean(px, 620, 334, 660, 354)[0], mean(px, 620, 366, 660, 386)[0] + 8) << "gloss on the upper half";
+        EXPECT_LT(mean(px, 460, 401, 820, 405)[0], 124) << "shadow under the face";
+        EXPECT_GT(mean(px, 460, 315, 820, 319)[0], mean(px, 460, 401, 820, 405)[0] + 2) << "lifted: less shadow above";
+        expectColor(mean(px, 0, 420, kWidth, kHeight), 128, 128, 128, 1);
+        engine.reset();
+    }
+}
+
+TEST_F(UiDraw, LaterPiecesStayInFrontOfWhatTheyOverlap) {
+    // Red A (x 340..740) with white lettering across its middle, green B over A's right half
+    // (x 540..940), then red C apart from both: B hides A's lettering where it lies over it.
+    const std::string label = R"({"name": "Label", "components": [{"type": "UiRect", "anchoredPosition": [-100, 0],
+        "size": [400, 100]}, {"type": "Text", "text": "WWWWWWWW", "fontSize": 48, "color": [1, 1, 1, 1]}]})";
+    const auto px = drawScene(canvas("C", 0, panel("A", -100, 0, 400, 100, "[1, 0, 0, 1]") + ", " + label + ", " +
+                                                 panel("B", 100, 0, 400, 100, "[0, 1, 0, 1]") + ", " +
+                                                 panel("C", 0, -250, 200, 60, "[1, 0, 0, 1]")));
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    EXPECT_GT(coverage(px, 360, 320, 535, 400, white), 0.05) << "A's lettering where nothing covers it";
+    EXPECT_EQ(coverage(px, 545, 315, 935, 405, white), 0) << "none through B";
+    expectColor(mean(px, 545, 315, 935, 405), 0, 255, 0, 3);
+    expectColor(mean(px, 545, 585, 735, 635), 255, 0, 0, 3);  // C: x 540..740, y 580..640
+}
+
+TEST_F(UiDraw, DimmingStaysRoundAnOpaquePanelOverIt) {
+    // Red screen; in a styled canvas a half-black layer, then an opaque 600 x 300 panel at the
+    // centre (x 340..940, y 210..510) with its shadow.
+    const auto px = drawScene(canvas("Bg", 0, fullImage("Red", "[1, 0, 0, 1]")) + ", " +
+                              styledCanvas("Ui", 1, fullImage("Dim", "[0, 0, 0, 0.5]") + ", " +
+                                                        panel("Panel", 0, 0, 600, 300, "[0.2, 0.4, 0.9, 1]")));
+    expectColor(mean(px, 0, 0, kWidth, 190), 128, 0, 0, 3);      // dimmed above
+    expectColor(mean(px, 0, 0, 320, kHeight), 128, 0, 0, 3);     // and beside it
+    expectColor(mean(px, 400, 260, 880, 460), 51, 102, 230, 2);  // the face
+    // Round the face (its edge is drawn apart from its middle) the red is dimmed everywhere:
+    // neither left out nor shown undimmed.
+    EXPECT_EQ(coverage(px, 300, 170, 980, 550, [](int r, int, int) { return r > 140 || r < 20; }), 0);
+}
+
 TEST_F(UiDraw, RealMainMenuShowsItsTitleAndButton) {
     bh::Engine::Options o;  // the game's own content folder
     engine = std::make_unique<bh::Engine>(o);

@@ -1,16 +1,21 @@
-// Draws the laid-out interface with immediate-mode draw lists: one background list for every canvas
-// in order, the foreground list for the statistics overlay.
+// Draws the laid-out interface. The immediate-mode draw lists shape text, pictures and small
+// figures; a styled panel is a few quads whose program works out the shadow, face, gloss and rim
+// per pixel, round a plain fill of its inside (a software rasteriser pays dearly for many small
+// triangles and for blended layers, and the tessellated panels were most of both). Everything
+// goes into batches by program and texture; a piece joins an earlier batch when nothing drawn in
+// between overlaps it, so the picture is the same as drawing in order, in a few draw calls.
 #include "platform/display/ui_renderer.h"
 
-#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/display/gl.h"
 #include "platform/display/scene_shaders.h"
@@ -27,6 +32,7 @@ constexpr float kFontSizes[] = {16, 24, 32, 48, 64, 96, 128};
 constexpr float kOverlaySize = kOverlayTextSize;
 constexpr float kPanelRounding = 14;  // reference units
 constexpr int kShadowLayers = 4;
+constexpr float kSolidMinShare = 0.125f;  // of the screen's area: fills kept as rectangles until drawn
 
 ImU32 toU32(const Color& c) {
     auto ch = [](float v) { return static_cast<ImU32>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
@@ -37,63 +43,131 @@ Color times(Color a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, 
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
-// Large plain rectangles (a panel's dimming of the whole screen) are drawn by a program without a
-// texture: the same pixels as the list's own textured draw, at a fraction of a software
-// rasteriser's cost per pixel. They go into the list as callbacks, so the order stays.
-constexpr float kSolidMinShare = 0.125f;  // of the screen's area
-
-const char* kSolidVertex = R"(#version 330 core
-uniform vec4 uRect;  // x0, y0, x1, y1 in clip space
+// Pieces of the draw lists (text, pictures, figures) keep the lists' vertices.
+const char* kListVertex = R"(#version 330 core
+uniform vec4 uToClip;  // pixels to clip space: scale x, y, offset x, y
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+out vec2 vUv;
+out vec4 vColor;
 void main() {
-    gl_Position = vec4((gl_VertexID & 1) != 0 ? uRect.z : uRect.x, (gl_VertexID & 2) != 0 ? uRect.w : uRect.y, 0.0, 1.0);
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPos * uToClip.xy + uToClip.zw, 0.0, 1.0);
 }
 )";
-const char* kSolidFragment = R"(#version 330 core
-uniform vec4 uColor;
+const char* kTexturedFragment = R"(#version 330 core
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColor;
 out vec4 fragColor;
-void main() { fragColor = uColor; }
+void main() { fragColor = vColor * texture(uTexture, vUv); }
+)";
+// Fills without a picture skip the texture fetch: the same colour as sampling the atlas's white
+// texel, at a fraction of the cost per pixel.
+const char* kPlainFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
-struct SolidProgram {
-    GLuint program = 0, vao = 0;
-    GLint rect = -1, color = -1;
-};
-
-// One large rectangle for the callback: where (clip space), its colour as the list stores it.
-struct SolidRect {
-    const SolidProgram* program = nullptr;
-    float rect[4] = {0, 0, 0, 0};
-    ImU32 color = 0;
-    float framebufferHeight = 0;
-};
-
-// The program, or one with id 0 when it does not build (the list then draws such rectangles).
-SolidProgram buildSolid() {
-    SolidProgram p;
-    try {
-        p.program = buildGlProgram(kSolidVertex, kSolidFragment, "interface rectangle shader");
-    } catch (const std::exception&) {
-        return p;
-    }
-    p.rect = glGetUniformLocation(p.program, "uRect");
-    p.color = glGetUniformLocation(p.program, "uColor");
-    glGenVertexArrays(1, &p.vao);  // the core profile draws only with one bound; it holds nothing
-    return p;
+// A styled panel's frame and shadow. Colours come premultiplied out of the shader (blended with
+// ONE, ONE_MINUS_SRC_ALPHA): the layers are mixed here as the list drew them one over the other.
+const char* kPanelVertex = R"(#version 330 core
+uniform vec4 uToClip;
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec4 aRect;    // face x0, y0, x1, y1 in pixels
+layout(location = 2) in vec4 aRadii;   // face, gloss (top corners), rim corner radii; rim width
+layout(location = 3) in vec4 aExtra;   // shadow lift, shadow step, gloss alpha, unused
+layout(location = 4) in vec4 aFace;
+layout(location = 5) in vec4 aRim;
+layout(location = 6) in vec4 aShade;   // alpha of the shadow layers, nearest first
+out vec2 vPos;
+flat out vec4 vRect, vRadii, vExtra, vFace, vRim, vShade;
+void main() {
+    vPos = aPos;
+    vRect = aRect;
+    vRadii = aRadii;
+    vExtra = aExtra;
+    vFace = aFace;
+    vRim = aRim;
+    vShade = aShade;
+    gl_Position = vec4(aPos * uToClip.xy + uToClip.zw, 0.0, 1.0);
 }
+)";
+const char* kPanelFragment = R"(#version 330 core
+in vec2 vPos;
+flat in vec4 vRect, vRadii, vExtra, vFace, vRim, vShade;
+out vec4 fragColor;
+// Signed distance from p to a rounded rectangle (negative inside).
+float box(vec2 p, vec4 r, float radius) {
+    vec2 q = abs(p - (r.xy + r.zw) * 0.5) - (r.zw - r.xy) * 0.5 + radius;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+}
+void main() {
+    vec4 acc = vec4(0.0);
+    // Shadow layers, outermost first: each grows the lifted face by one more step.
+    float lifted = box(vPos - vec2(0.0, vExtra.x), vRect, vRadii.x);
+    for (int i = 3; i >= 0; --i) {
+        float a = vShade[i] * clamp(0.5 - lifted + vExtra.y * float(i + 1), 0.0, 1.0);
+        acc = vec4(0.0, 0.0, 0.0, a) + acc * (1.0 - a);
+    }
+    float a = vFace.a * clamp(0.5 - box(vPos, vRect, vRadii.x), 0.0, 1.0);
+    acc = vec4(vFace.rgb * a, a) + acc * (1.0 - a);
+    // The gloss is the upper half with only its top corners rounded.
+    float mid = (vRect.y + vRect.w) * 0.5;
+    vec4 upper = vec4(vRect.xy, vRect.z, mid);
+    float glossRadius = vPos.y < (vRect.y + mid) * 0.5 ? vRadii.y : 0.0;
+    a = vExtra.z * clamp(0.5 - box(vPos, upper, glossRadius), 0.0, 1.0);
+    acc = vec4(a) + acc * (1.0 - a);
+    // The rim: a line of its width along the edge, half a pixel in.
+    float rim = box(vPos, vRect + vec4(0.5, 0.5, -0.5, -0.5), vRadii.z);
+    a = vRim.a * clamp(vRadii.w * 0.5 + 0.5 - abs(rim), 0.0, 1.0);
+    acc = vec4(vRim.rgb * a, a) + acc * (1.0 - a);
+    fragColor = acc;
+}
+)";
 
-// Runs inside the list's drawing, with its blending set; the list sets its own state again after.
-void drawSolidRect(const ImDrawList*, const ImDrawCmd* cmd) {
-    const auto& s = *static_cast<const SolidRect*>(cmd->UserCallbackData);
-    const ImVec4& clip = cmd->ClipRect;
-    if (clip.z <= clip.x || clip.w <= clip.y) return;
-    glScissor(static_cast<GLint>(clip.x), static_cast<GLint>(s.framebufferHeight - clip.w),
-              static_cast<GLsizei>(clip.z - clip.x), static_cast<GLsizei>(clip.w - clip.y));
-    glUseProgram(s.program->program);
-    glBindVertexArray(s.program->vao);
-    glUniform4fv(s.program->rect, 1, s.rect);
-    const ImVec4 c = ImGui::ColorConvertU32ToFloat4(s.color);
-    glUniform4f(s.program->color, c.x, c.y, c.z, c.w);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+struct PanelVertex {
+    float pos[2];
+    float rect[4];
+    float radii[4];
+    float extra[4];
+    ImU32 face, rim, shade;
+};
+
+// Opaque: plain fills that hide what is under them, drawn without blending. Solid: large plain
+// rectangles, in batches of their own (their triangles are made last).
+enum class UiProgram { Textured, Plain, Opaque, Solid, Panel };
+
+// A large plain rectangle (a panel's dimming of the screen). Kept as a rectangle until drawn so
+// that the parts later opaque faces hide can be left out.
+struct SolidRect {
+    ImVec4 rect;
+    ImU32 color = 0;
+    std::vector<ImVec4> holes;
+};
+
+// One draw call's worth: a program, a texture, a scissor, and the pieces' bounds (to tell whether
+// a later piece may be drawn with it).
+struct Batch {
+    UiProgram program = UiProgram::Plain;
+    GLuint texture = 0;
+    ImVec4 clip{0, 0, 0, 0};  // scissor rectangle in pixels (top-left origin); the whole screen when unclipped
+    std::vector<uint32_t> indices;    // into the frame's list vertices
+    std::vector<PanelVertex> panels;  // six per quad
+    std::vector<SolidRect> rects;
+    std::vector<ImVec4> boxes;
+};
+
+bool overlap(const ImVec4& a, const ImVec4& b) { return a.x <= b.z && b.x <= a.z && a.y <= b.w && b.y <= a.w; }
+
+// The corner radius the draw list gives a rectangle of w x h asked for `r` (at most half the
+// shorter side less a pixel; under half a pixel is square).
+float listRadius(float r, float w, float h) {
+    r = std::min({r, 0.5f * std::fabs(w) - 1, 0.5f * std::fabs(h) - 1});
+    return r < 0.5f ? 0.f : r;
 }
 
 // Number of bytes of the UTF-8 character starting at `s` (at least one).
@@ -132,29 +206,53 @@ struct UiRenderer::Impl {
     std::vector<std::pair<float, ImFont*>> fonts;
     TextureCache textures{TextureUse::Interface};
     UiPointer pointer;
-    SolidProgram solid;
-    std::deque<SolidRect> solidRects;  // this frame's (the list points at them until it is drawn)
-    float width = 0, height = 0;       // this frame's screen
+    float width = 0, height = 0;  // this frame's screen
 
-    void ensureContext();
+    // GL objects (made with the context on the first draw).
+    GLuint texturedProgram = 0, plainProgram = 0, panelProgram = 0;
+    GLint texturedToClip = -1, plainToClip = -1, panelToClip = -1, texturedSampler = -1;
+    GLuint listVao = 0, listVbo = 0, listEbo = 0, panelVao = 0, panelVbo = 0;
+    GLuint fontTexture = 0;
+    bool drawable = true;  // false when the programs do not build: nothing is drawn
+
+    // This frame's pieces.
+    ImDrawList* scratch = nullptr;  // shapes one piece at a time
+    std::vector<ImDrawVert> vertices;
+    std::vector<Batch> batches;
+    size_t batchCount = 0;  // batches in use this frame (the rest keep their memory)
+    std::vector<std::pair<size_t, size_t>> solidRects;  // this frame's: batch, index in it
+    std::vector<uint32_t> allIndices;
+    std::vector<PanelVertex> allPanels;
+
+    void ensureContext(Engine& engine);
+    void buildGl(Engine& engine);
+    void releaseGl();
+    ImDrawList& startPiece(GLuint texture, const UiBox& clip);
+    void endPiece(UiProgram program, GLuint texture, const UiBox& clip);
+    Batch* place(UiProgram program, GLuint texture, const UiBox& clip, ImVec4& box);
+    void fill(UiProgram program, const ImVec4& r, ImU32 color, const UiBox& clip);
+    void solidRect(const ImVec4& r, ImU32 color, const UiBox& clip);
+    void panelQuad(const PanelVertex& params, ImVec4 box, const UiBox& clip);
+    void render();
     ImFont* fontFor(float px) const;
     GLuint texture(Engine& engine, const Texture& t);
-    void drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale, bool styled);
-    void drawPanel(ImDrawList& dl, const UiBox& r, const Color& c, float scale, bool pressed) const;
-    void drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale);
-    void drawSlider(ImDrawList& dl, const Slider& s, const UiNode& n);
-    void drawJoystick(Engine& engine, ImDrawList& dl, const Joystick& j, const UiNode& n);
-    void drawKeyCap(ImDrawList& dl, const std::string& label, const UiNode& n, float scale);
+    void drawNode(Engine& engine, const UiNode& n, float scale, bool styled);
+    void drawPanel(const UiBox& r, const Color& c, float scale, bool pressed, const UiBox& clip);
+    void drawText(const Text& t, const UiNode& n, float scale);
+    void drawSlider(const Slider& s, const UiNode& n);
+    void drawJoystick(Engine& engine, const Joystick& j, const UiNode& n);
+    void drawKeyCap(const std::string& label, const UiNode& n, float scale);
     void drawOverlay(const std::vector<std::string>& lines);
 };
 
-void UiRenderer::Impl::ensureContext() {
+void UiRenderer::Impl::ensureContext(Engine& engine) {
     if (context) return;
     context = ImGui::CreateContext();
     ImGui::SetCurrentContext(context);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // long texts pass 64k vertices
     std::error_code ec;
     fontMissing = !std::filesystem::is_regular_file(fontFile, ec);
     for (float size : kFontSizes) {
@@ -174,8 +272,159 @@ void UiRenderer::Impl::ensureContext() {
         }
         fonts.emplace_back(size, f);
     }
-    ImGui_ImplOpenGL3_Init("#version 330 core");
-    solid = buildSolid();
+    buildGl(engine);
+    scratch = IM_NEW(ImDrawList)(ImGui::GetDrawListSharedData());
+}
+
+void UiRenderer::Impl::buildGl(Engine& engine) {
+    try {
+        texturedProgram = buildGlProgram(kListVertex, kTexturedFragment, "interface picture shader");
+        plainProgram = buildGlProgram(kListVertex, kPlainFragment, "interface fill shader");
+        panelProgram = buildGlProgram(kPanelVertex, kPanelFragment, "interface panel shader");
+    } catch (const std::exception& e) {
+        engine.log().write(std::string("The interface cannot be drawn: ") + e.what());
+        drawable = false;
+    }
+    if (drawable) {
+        texturedToClip = glGetUniformLocation(texturedProgram, "uToClip");
+        texturedSampler = glGetUniformLocation(texturedProgram, "uTexture");
+        plainToClip = glGetUniformLocation(plainProgram, "uToClip");
+        panelToClip = glGetUniformLocation(panelProgram, "uToClip");
+    }
+
+    glGenVertexArrays(1, &listVao);
+    glGenBuffers(1, &listVbo);
+    glGenBuffers(1, &listEbo);
+    glBindVertexArray(listVao);
+    glBindBuffer(GL_ARRAY_BUFFER, listVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, listEbo);
+    const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+
+    glGenVertexArrays(1, &panelVao);
+    glGenBuffers(1, &panelVbo);
+    glBindVertexArray(panelVao);
+    glBindBuffer(GL_ARRAY_BUFFER, panelVbo);
+    const auto pstride = static_cast<GLsizei>(sizeof(PanelVertex));
+    const std::pair<GLint, size_t> floats[] = {{2, offsetof(PanelVertex, pos)},
+                                               {4, offsetof(PanelVertex, rect)},
+                                               {4, offsetof(PanelVertex, radii)},
+                                               {4, offsetof(PanelVertex, extra)}};
+    GLuint at = 0;
+    for (auto [n, off] : floats) {
+        glEnableVertexAttribArray(at);
+        glVertexAttribPointer(at++, n, GL_FLOAT, GL_FALSE, pstride, reinterpret_cast<void*>(off));
+    }
+    for (size_t off : {offsetof(PanelVertex, face), offsetof(PanelVertex, rim), offsetof(PanelVertex, shade)}) {
+        glEnableVertexAttribArray(at);
+        glVertexAttribPointer(at++, 4, GL_UNSIGNED_BYTE, GL_TRUE, pstride, reinterpret_cast<void*>(off));
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    // The font atlas as one channel: coverage read as alpha over white (a quarter of the memory
+    // of colour texels, and no copy kept once uploaded).
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* alpha = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // as tall as the glyphs need, not the next power of two
+    io.Fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
+    glGenTextures(1, &fontTexture);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+    // The glyphs are measured and placed from the fonts' tables; the pixels and the font files
+    // they were made from are not needed again.
+    io.Fonts->ClearTexData();
+    io.Fonts->ClearInputData();
+}
+
+void UiRenderer::Impl::releaseGl() {
+    for (GLuint p : {texturedProgram, plainProgram, panelProgram})
+        if (p) glDeleteProgram(p);
+    for (GLuint v : {listVao, panelVao})
+        if (v) glDeleteVertexArrays(1, &v);
+    for (GLuint b : {listVbo, listEbo, panelVbo})
+        if (b) glDeleteBuffers(1, &b);
+    if (fontTexture) glDeleteTextures(1, &fontTexture);
+}
+
+ImDrawList& UiRenderer::Impl::startPiece(GLuint texture, const UiBox& clip) {
+    scratch->_ResetForNewFrame();
+    scratch->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture ? texture : fontTexture)));
+    scratch->PushClipRect(v2(clip.x0, clip.y0), v2(clip.x1, clip.y1));
+    return *scratch;
+}
+
+void UiRenderer::Impl::endPiece(UiProgram program, GLuint texture, const UiBox& clip) {
+    const ImDrawList& dl = *scratch;
+    if (dl.IdxBuffer.Size == 0) return;
+    ImVec4 box{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const ImDrawVert& v : dl.VtxBuffer) {
+        box.x = std::min(box.x, v.pos.x);
+        box.y = std::min(box.y, v.pos.y);
+        box.z = std::max(box.z, v.pos.x);
+        box.w = std::max(box.w, v.pos.y);
+    }
+    Batch* b = nullptr;
+    const auto base = static_cast<uint32_t>(vertices.size());
+    for (const ImDrawCmd& cmd : dl.CmdBuffer) {
+        if (cmd.ElemCount == 0) continue;
+        if (!b) {
+            b = place(program, texture ? texture : fontTexture, clip, box);
+            if (!b) return;  // wholly clipped away
+            vertices.insert(vertices.end(), dl.VtxBuffer.begin(), dl.VtxBuffer.end());
+        }
+        for (unsigned i = 0; i < cmd.ElemCount; ++i) b->indices.push_back(base + cmd.VtxOffset + dl.IdxBuffer[static_cast<int>(cmd.IdxOffset + i)]);
+    }
+}
+
+// The batch a piece with bounds `box` goes into: the latest one of its program, texture and
+// scissor that nothing after it overlaps the piece, else a new one. Null when the clip hides it;
+// `box` becomes the visible part.
+Batch* UiRenderer::Impl::place(UiProgram program, GLuint texture, const UiBox& clip, ImVec4& box) {
+    // Only what the clip leaves visible counts; a piece wholly inside needs no scissor.
+    ImVec4 scissor{clip.x0, clip.y0, clip.x1, clip.y1};
+    const ImVec4 screen{0, 0, width, height};
+    if (box.x >= scissor.x && box.y >= scissor.y && box.z <= scissor.z && box.w <= scissor.w) scissor = screen;
+    box = {std::max(box.x, clip.x0), std::max(box.y, clip.y0), std::min(box.z, clip.x1), std::min(box.w, clip.y1)};
+    if (box.x > box.z || box.y > box.w) return nullptr;
+    const auto same = [&](const ImVec4& a) { return a.x == scissor.x && a.y == scissor.y && a.z == scissor.z && a.w == scissor.w; };
+    size_t looked = 0;
+    for (size_t i = batchCount; i-- > 0 && looked < 4096;) {
+        Batch& b = batches[i];
+        if (b.program == program && b.texture == texture && same(b.clip)) {
+            b.boxes.push_back(box);
+            return &b;
+        }
+        bool blocked = false;
+        for (const ImVec4& o : b.boxes) blocked = blocked || overlap(o, box);
+        if (blocked) break;
+        looked += b.boxes.size();
+    }
+    if (batchCount == batches.size()) batches.emplace_back();
+    Batch& b = batches[batchCount++];
+    b.program = program;
+    b.texture = texture;
+    b.clip = scissor;
+    b.indices.clear();
+    b.panels.clear();
+    b.rects.clear();
+    b.boxes.assign(1, box);
+    return &b;
 }
 
 ImFont* UiRenderer::Impl::fontFor(float px) const {
@@ -190,10 +439,53 @@ GLuint UiRenderer::Impl::texture(Engine& engine, const Texture& t) {
     return textures.get(engine.assets().root(), t.path(), engine.log());
 }
 
-void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n, float scale, bool styled) {
+// A plain rectangle of one colour (no rounding, no soft edge: two triangles).
+void UiRenderer::Impl::fill(UiProgram program, const ImVec4& r, ImU32 color, const UiBox& clip) {
+    ImVec4 box = r;
+    Batch* b = place(program, fontTexture, clip, box);
+    if (!b) return;
+    const auto base = static_cast<uint32_t>(vertices.size());
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    const ImVec2 corners[] = {{r.x, r.y}, {r.z, r.y}, {r.z, r.w}, {r.x, r.w}};
+    for (const ImVec2& c : corners) vertices.push_back({c, uv, color});
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) b->indices.push_back(base + i);
+    if (program != UiProgram::Opaque) return;
+    // What an opaque fill covers need not be drawn under it.
+    for (auto [bi, ri] : solidRects) {
+        SolidRect& sr = batches[bi].rects[ri];
+        const ImVec4 cut{std::max(sr.rect.x, box.x), std::max(sr.rect.y, box.y), std::min(sr.rect.z, box.z),
+                         std::min(sr.rect.w, box.w)};
+        if (cut.x < cut.z && cut.y < cut.w) sr.holes.push_back(cut);
+    }
+}
+
+void UiRenderer::Impl::solidRect(const ImVec4& r, ImU32 color, const UiBox& clip) {
+    ImVec4 box = r;
+    Batch* b = place(UiProgram::Solid, fontTexture, clip, box);
+    if (!b) return;
+    // The visible part only: a hole cut later must not reach outside what the scissor shows.
+    b->rects.push_back({box, color, {}});
+    solidRects.emplace_back(static_cast<size_t>(b - batches.data()), b->rects.size() - 1);
+}
+
+void UiRenderer::Impl::panelQuad(const PanelVertex& params, ImVec4 box, const UiBox& clip) {
+    if (box.x >= box.z || box.y >= box.w) return;
+    const ImVec4 quad = box;
+    Batch* b = place(UiProgram::Panel, 0, clip, box);
+    if (!b) return;
+    PanelVertex v = params;
+    const float xs[] = {quad.x, quad.z, quad.z, quad.x, quad.z, quad.x}, ys[] = {quad.y, quad.y, quad.w, quad.y, quad.w, quad.w};
+    for (int i = 0; i < 6; ++i) {
+        v.pos[0] = xs[i];
+        v.pos[1] = ys[i];
+        b->panels.push_back(v);
+    }
+}
+
+void UiRenderer::Impl::drawNode(Engine& engine, const UiNode& n, float scale, bool styled) {
     const SceneObject& o = *n.object;
     if (n.clip.width() <= 0 || n.clip.height() <= 0) return;
-    dl.PushClipRect(v2(n.clip.x0, n.clip.y0), v2(n.clip.x1, n.clip.y1));
+    const UiBox& clip = n.clip;
     if (const Image* img = o.getComponent<Image>(); img && img->enabled()) {
         Color c = img->color;
         const Texture* tex = img->texture.get();
@@ -227,86 +519,116 @@ void UiRenderer::Impl::drawNode(Engine& engine, ImDrawList& dl, const UiNode& n,
         }
         if (c.a > 0 && r.width() > 0 && r.height() > 0) {
             const GLuint id = tex ? texture(engine, *tex) : 0;
-            if (id)
-                dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), v2(r.x0, r.y0), v2(r.x1, r.y1),
-                            v2(uv0.x + offset.x, uv0.y + offset.y),
-                            v2(uv0.x + (uv1.x - uv0.x) * u1 + offset.x, uv1.y + offset.y), toU32(c));
-            else if (styled && (r.width() < width * 0.9f || r.height() < height * 0.9f || !solid.program))
-                drawPanel(dl, r, c, scale, pressed);  // panels and faces in the game's style
-            else if (solid.program && r.width() * r.height() >= kSolidMinShare * width * height) {
-                SolidRect& sr = solidRects.emplace_back();
-                sr.program = &solid;
-                sr.rect[0] = r.x0 / width * 2 - 1;
-                sr.rect[1] = 1 - r.y0 / height * 2;
-                sr.rect[2] = r.x1 / width * 2 - 1;
-                sr.rect[3] = 1 - r.y1 / height * 2;
-                sr.color = toU32(c);
-                sr.framebufferHeight = height;
-                dl.AddCallback(drawSolidRect, &sr);
-                dl.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+            if (id) {
+                startPiece(id, clip).AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), v2(r.x0, r.y0),
+                                         v2(r.x1, r.y1), v2(uv0.x + offset.x, uv0.y + offset.y),
+                                         v2(uv0.x + (uv1.x - uv0.x) * u1 + offset.x, uv1.y + offset.y), toU32(c));
+                endPiece(UiProgram::Textured, id, clip);
+            } else if (styled && (r.width() < width * 0.9f || r.height() < height * 0.9f)) {
+                drawPanel(r, c, scale, pressed, clip);  // panels and faces in the game's style
+            } else if (r.width() * r.height() >= kSolidMinShare * width * height) {
+                // In styled canvases the dimming of the whole screen behind a panel.
+                solidRect({r.x0, r.y0, r.x1, r.y1}, toU32(c), clip);
             } else {
-                dl.AddRectFilled(v2(r.x0, r.y0), v2(r.x1, r.y1), toU32(c));
+                fill(UiProgram::Plain, {r.x0, r.y0, r.x1, r.y1}, toU32(c), clip);
             }
         }
     }
-    if (const Slider* s = o.getComponent<Slider>(); s && s->enabled()) drawSlider(dl, *s, n);
+    if (const Slider* s = o.getComponent<Slider>(); s && s->enabled()) drawSlider(*s, n);
     if (const Joystick* j = o.getComponent<Joystick>(); j && j->enabled()) {
-        drawJoystick(engine, dl, *j, n);
-        drawKeyCap(dl, joystickLabel(engine.input(), *j), n, scale);
+        drawJoystick(engine, *j, n);
+        drawKeyCap(joystickLabel(engine.input(), *j), n, scale);
     }
-    if (const Text* t = o.getComponent<Text>(); t && t->enabled()) drawText(dl, *t, n, scale);
+    if (const Text* t = o.getComponent<Text>(); t && t->enabled()) drawText(*t, n, scale);
     if (const HoldButton* hb = o.getComponent<HoldButton>(); hb && hb->enabled())
-        drawKeyCap(dl, engine.input().controlLabel(hb->key, hb->axis, hb->direction), n, scale);
-    dl.PopClipRect();
+        drawKeyCap(engine.input().controlLabel(hb->key, hb->axis, hb->direction), n, scale);
 }
 
-void UiRenderer::Impl::drawPanel(ImDrawList& dl, const UiBox& r, const Color& c, float scale, bool pressed) const {
-    // Fills as large as the screen are backdrops: square, shaded from a lighter top to a darker
-    // foot so that they do not read as one flat colour.
-    if (r.width() >= width * 0.9f && r.height() >= height * 0.9f) {
-        const Color top{std::min(c.r * 1.15f + 0.03f, 1.f), std::min(c.g * 1.15f + 0.03f, 1.f),
-                        std::min(c.b * 1.15f + 0.03f, 1.f), c.a};
-        const Color foot{c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
-        dl.AddRectFilledMultiColor(v2(r.x0, r.y0), v2(r.x1, r.y1), toU32(top), toU32(top), toU32(foot), toU32(foot));
-        return;
-    }
-    // Everything smaller is a panel or a button face: rounded corners, a soft shadow under it
-    // (gone while it is held down, when it sits a little lower), a light upper half on buttons and
-    // a thin darker rim.
+void UiRenderer::Impl::drawPanel(const UiBox& r, const Color& c, float scale, bool pressed, const UiBox& clip) {
+    // A panel or a button face: rounded corners, a soft shadow under it (gone while it is held
+    // down, when it sits a little lower), a light upper half on buttons and a thin darker rim.
+    // The shadow is four layers, each a step larger and fainter, lifted a little below the face.
     const float rounding = std::min(kPanelRounding * scale, 0.5f * std::min(r.width(), r.height()));
     const float drop = pressed ? 2 * scale : 0;
-    const ImVec2 a = v2(r.x0, r.y0 + drop), b = v2(r.x1, r.y1 + drop);
-    if (!pressed && c.a > 0.3f) {
-        const float step = 1.5f * scale, lift = 3 * scale;
-        // An opaque face hides the middle of its shadow, so each layer is drawn as a ring from a
-        // little inside the face's edge (the lift shows a strip below it) out to the layer's edge:
-        // the same picture without blending every layer over the whole face.
-        const bool opaque = c.a >= 0.99f;
-        for (int i = kShadowLayers; i >= 1; --i) {
-            const float grow = step * static_cast<float>(i);
+    const float x0 = r.x0, y0 = r.y0 + drop, x1 = r.x1, y1 = r.y1 + drop;
+    const float w = x1 - x0, h = y1 - y0;
+    const bool shadow = !pressed && c.a > 0.3f;
+    const float step = 1.5f * scale, lift = shadow ? 3 * scale : 0;
+    PanelVertex v{};
+    v.rect[0] = x0, v.rect[1] = y0, v.rect[2] = x1, v.rect[3] = y1;
+    v.radii[0] = listRadius(rounding, w, h);
+    // The gloss (upper half, top corners rounded) is only on button-sized faces; on a tall panel
+    // its edge would cut the panel's rows in two.
+    const bool gloss = r.height() >= 12 * scale && r.height() <= 96 * scale;
+    const float glossH = h * 0.5f;
+    {
+        float g = std::min({rounding, 0.5f * std::fabs(w) - 1, std::fabs(glossH) - 1});
+        v.radii[1] = g < 0.5f ? 0.f : g;
+    }
+    v.radii[2] = listRadius(rounding, w - 1, h - 1);
+    v.radii[3] = std::max(1.f, scale);
+    v.extra[0] = lift;
+    v.extra[1] = step;
+    v.extra[2] = gloss ? static_cast<float>((toU32({1, 1, 1, 0.10f * c.a}) >> IM_COL32_A_SHIFT) & 0xFF) / 255.f : 0.f;
+    v.face = toU32(c);
+    v.rim = toU32({c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 0.5f * c.a});
+    ImU32 shade = 0;
+    if (shadow)
+        for (int i = 1; i <= kShadowLayers; ++i) {
             const float alpha = 0.07f * c.a * static_cast<float>(kShadowLayers + 1 - i) / kShadowLayers;
-            const ImU32 shade = toU32({0, 0, 0, alpha});
-            const float inset = lift + 1;
-            if (opaque && std::min(b.x - a.x, b.y - a.y) > 2 * inset) {
-                const float mid = 0.5f * (grow - inset);  // the ring's centre line, out from the face
-                dl.AddRect(v2(a.x - mid, a.y - mid + lift), v2(b.x + mid, b.y + mid + lift), shade,
-                           std::max(rounding + mid, 0.f), 0, grow + inset);
-            } else {
-                dl.AddRectFilled(v2(a.x - grow, a.y - grow + lift), v2(b.x + grow, b.y + grow + lift), shade,
-                                 rounding + grow);
-            }
+            shade |= ((toU32({0, 0, 0, alpha}) >> IM_COL32_A_SHIFT) & 0xFF) << (8 * (i - 1));
         }
+    v.shade = shade;
+    // The quad reaches a pixel past the outermost layer (its soft edge).
+    const float reach = (shadow ? step * kShadowLayers : 0) + 1;
+    const ImVec4 box{x0 - reach, std::min(y0 - 1, y0 + lift - reach), x1 + reach, y1 + lift + reach};
+    // Inside the rim and the corners a face is one colour (two, with the gloss): there a plain
+    // fill does, drawn without blending when the face is opaque, and the per-pixel program only
+    // draws the frame around it (and the gloss's lower edge).
+    const float inset = std::max(v.radii[0] + lift + 1, v.radii[3] + 2);
+    const ImVec4 inner{x0 + inset, y0 + inset, x1 - inset, y1 - inset};
+    const float mid = (y0 + y1) * 0.5f;
+    if (inner.z - inner.x < 16 || inner.w - inner.y < 16 || (gloss && (mid - 1 <= inner.y || mid + 1 >= inner.w))) {
+        panelQuad(v, box, clip);
+        return;
     }
-    dl.AddRectFilled(a, b, toU32(c), rounding);
-    // The lit half is a button's gloss; on a tall panel its edge would cut the panel's rows in two.
-    if (r.height() >= 12 * scale && r.height() <= 96 * scale) {
-        const float mid = a.y + (b.y - a.y) * 0.5f;
-        dl.AddRectFilled(a, v2(b.x, mid), toU32({1, 1, 1, 0.10f * c.a}), rounding, ImDrawFlags_RoundCornersTop);
+    // The colour the program gives the inside: the shadow layers, the face and the gloss, each
+    // over the last.
+    float acc[4] = {0, 0, 0, 0};
+    const auto over = [&acc](float r, float g, float b, float a) {
+        acc[0] = r * a + acc[0] * (1 - a);
+        acc[1] = g * a + acc[1] * (1 - a);
+        acc[2] = b * a + acc[2] * (1 - a);
+        acc[3] = a + acc[3] * (1 - a);
+    };
+    const auto channel = [](ImU32 c, int shift) { return static_cast<float>((c >> shift) & 0xFF) / 255.f; };
+    for (int i = kShadowLayers - 1; i >= 0; --i) over(0, 0, 0, channel(v.shade, 8 * i));
+    over(channel(v.face, IM_COL32_R_SHIFT), channel(v.face, IM_COL32_G_SHIFT), channel(v.face, IM_COL32_B_SHIFT),
+         channel(v.face, IM_COL32_A_SHIFT));
+    const float under[4] = {acc[0], acc[1], acc[2], acc[3]};
+    const auto inside = [&](const float* p, float top, float bottom) {
+        const float a = p[3];
+        if (a <= 0) return;
+        const auto ch = [](float x) { return static_cast<ImU32>(std::lround(std::clamp(x, 0.f, 1.f) * 255)); };
+        const bool opaque = a >= 1 - 1e-6f;
+        const ImU32 col = IM_COL32(ch(p[0] / a), ch(p[1] / a), ch(p[2] / a), ch(a));
+        fill(opaque ? UiProgram::Opaque : UiProgram::Plain, {inner.x, top, inner.z, bottom}, col, clip);
+    };
+    if (gloss) {
+        over(1, 1, 1, v.extra[2]);
+        inside(acc, inner.y, mid - 1);
+        inside(under, mid + 1, inner.w);
+        panelQuad(v, {inner.x, mid - 1, inner.z, mid + 1}, clip);
+    } else {
+        inside(acc, inner.y, inner.w);
     }
-    dl.AddRect(a, b, toU32({c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 0.5f * c.a}), rounding, 0, std::max(1.f, scale));
+    panelQuad(v, {box.x, box.y, box.z, inner.y}, clip);
+    panelQuad(v, {box.x, inner.w, box.z, box.w}, clip);
+    panelQuad(v, {box.x, inner.y, inner.x, inner.w}, clip);
+    panelQuad(v, {inner.z, inner.y, box.z, inner.w}, clip);
 }
 
-void UiRenderer::Impl::drawText(ImDrawList& dl, const Text& t, const UiNode& n, float scale) {
+void UiRenderer::Impl::drawText(const Text& t, const UiNode& n, float scale) {
     const float px = static_cast<float>(t.fontSize) * scale;
     Color c = t.color;
     c.a *= n.alpha;
@@ -339,6 +661,7 @@ void UiRenderer::Impl::drawText(ImDrawList& dl, const Text& t, const UiNode& n, 
     const bool shadowed = 0.3f * c.r + 0.6f * c.g + 0.1f * c.b > 0.6f && px >= 14;
     const ImU32 shadow = toU32({0, 0, 0, 0.45f * c.a});
     const float offset = std::max(1.f, px * 0.06f);
+    ImDrawList& dl = startPiece(0, n.clip);
     for (auto& [a, b] : lines) {
         const float w = font->CalcTextSizeA(px, FLT_MAX, 0, a, b).x;
         float x = n.rect.x0;
@@ -351,9 +674,10 @@ void UiRenderer::Impl::drawText(ImDrawList& dl, const Text& t, const UiNode& n, 
         }
         y += lineHeight;
     }
+    endPiece(UiProgram::Textured, 0, n.clip);
 }
 
-void UiRenderer::Impl::drawSlider(ImDrawList& dl, const Slider& s, const UiNode& n) {
+void UiRenderer::Impl::drawSlider(const Slider& s, const UiNode& n) {
     const UiBox& r = n.rect;
     if (r.width() <= 0 || r.height() <= 0) return;
     const float range = s.maxValue - s.minValue;
@@ -362,13 +686,15 @@ void UiRenderer::Impl::drawSlider(ImDrawList& dl, const Slider& s, const UiNode&
     const float a = n.alpha * (live ? 1.f : 0.6f);
     const float cy = (r.y0 + r.y1) * 0.5f, half = r.height() * 0.2f;
     const float hx = r.x0 + r.width() * t, hw = r.height() * 0.35f;
+    ImDrawList& dl = startPiece(0, n.clip);
     dl.AddRectFilled(v2(r.x0, cy - half), v2(r.x1, cy + half), toU32({0.2f, 0.2f, 0.2f, 0.9f * a}), half);
     const Color fill = live ? Color{0.95f, 0.7f, 0.1f, a} : Color{0.6f, 0.6f, 0.6f, a};
     if (hx > r.x0) dl.AddRectFilled(v2(r.x0, cy - half), v2(hx, cy + half), toU32(fill), half);
     dl.AddRectFilled(v2(hx - hw, r.y0), v2(hx + hw, r.y1), toU32({1, 1, 1, a}), hw * 0.5f);
+    endPiece(UiProgram::Plain, 0, n.clip);
 }
 
-void UiRenderer::Impl::drawKeyCap(ImDrawList& dl, const std::string& label, const UiNode& n, float scale) {
+void UiRenderer::Impl::drawKeyCap(const std::string& label, const UiNode& n, float scale) {
     if (label.empty() || n.alpha <= 0) return;
     // A small cap in the control's top right corner names its key or controller button.
     const float px = std::max(11.f, 15 * scale);
@@ -377,12 +703,14 @@ void UiRenderer::Impl::drawKeyCap(ImDrawList& dl, const std::string& label, cons
     const float pad = 3 * scale;
     const float x1 = n.rect.x1 - pad, y0 = n.rect.y0 + pad;
     const float x0 = x1 - size.x - 2 * pad, y1 = y0 + size.y + pad;
+    ImDrawList& dl = startPiece(0, n.clip);
     dl.AddRectFilled(v2(x0, y0), v2(x1, y1), toU32({0, 0, 0, 0.55f * n.alpha}), 3 * scale);
     dl.AddText(font, px, v2(std::round(x0 + pad), std::round(y0 + pad * 0.5f)), toU32({1, 0.9f, 0.5f, n.alpha}),
                label.c_str());
+    endPiece(UiProgram::Textured, 0, n.clip);
 }
 
-void UiRenderer::Impl::drawJoystick(Engine& engine, ImDrawList& dl, const Joystick& j, const UiNode& n) {
+void UiRenderer::Impl::drawJoystick(Engine& engine, const Joystick& j, const UiNode& n) {
     const UiBox& r = n.rect;
     const float radius = std::min(r.width(), r.height()) * 0.5f;
     if (radius <= 0) return;
@@ -401,25 +729,180 @@ void UiRenderer::Impl::drawJoystick(Engine& engine, ImDrawList& dl, const Joysti
         const float len = std::sqrt(k.x * k.x + k.y * k.y);
         if (len > 1) k = {k.x / len, k.y / len};
     }
+    // The ring is a line of the atlas's baked widths, so the pad goes through the textured program.
+    ImDrawList& dl = startPiece(0, n.clip);
     dl.AddCircleFilled(v2(cx, cy), radius, toU32(pad), 48);
     dl.AddCircle(v2(cx, cy), radius, toU32({knob.r, knob.g, knob.b, knob.a * 0.6f}), 48, 2);
     if (knobRadius > 0) dl.AddCircleFilled(v2(cx + k.x * travel, cy - k.y * travel), knobRadius, toU32(knob), 32);
+    endPiece(UiProgram::Textured, 0, n.clip);
 }
 
 void UiRenderer::Impl::drawOverlay(const std::vector<std::string>& lines) {
     if (lines.empty()) return;
-    ImDrawList& dl = *ImGui::GetForegroundDrawList();
     ImFont* font = fontFor(kOverlaySize);
     float w = 0;
     for (auto& l : lines) w = std::max(w, font->CalcTextSizeA(kOverlaySize, FLT_MAX, 0, l.c_str()).x);
-    const UiBox box = overlayBox(static_cast<int>(ImGui::GetIO().DisplaySize.x), static_cast<int>(ImGui::GetIO().DisplaySize.y), w, lines.size());
+    const UiBox box = overlayBox(static_cast<int>(width), static_cast<int>(height), w, lines.size());
     const float pad = (box.width() - w) / 2;
+    const UiBox screen{0, 0, width, height};
+    ImDrawList& dl = startPiece(0, screen);
     dl.AddRectFilled(v2(box.x0, box.y0), v2(box.x1, box.y1), IM_COL32(0, 0, 0, 160), 4);
     float y = box.y0 + pad;
     for (auto& l : lines) {
         dl.AddText(font, kOverlaySize, v2(box.x0 + pad, y), IM_COL32(255, 255, 255, 255), l.c_str());
         y += kOverlaySize;
     }
+    endPiece(UiProgram::Textured, 0, screen);
+}
+
+void UiRenderer::Impl::render() {
+    if (batchCount == 0) return;
+    // Large fills become triangles now that every hole in them is known.
+    for (auto [bi, ri] : solidRects) {
+        const SolidRect& sr = batches[bi].rects[ri];
+        std::vector<ImVec4> parts{sr.rect}, next;
+        for (const ImVec4& h : sr.holes) {
+            next.clear();
+            for (const ImVec4& p : parts) {
+                if (h.x >= p.z || h.z <= p.x || h.y >= p.w || h.w <= p.y) {
+                    next.push_back(p);
+                    continue;
+                }
+                // What is left of p around the hole: the bands above and below, then left and right.
+                const float y0 = std::max(p.y, h.y), y1 = std::min(p.w, h.w);
+                if (p.y < h.y) next.push_back({p.x, p.y, p.z, h.y});
+                if (h.w < p.w) next.push_back({p.x, h.w, p.z, p.w});
+                if (p.x < h.x) next.push_back({p.x, y0, h.x, y1});
+                if (h.z < p.z) next.push_back({h.z, y0, p.z, y1});
+            }
+            parts.swap(next);
+        }
+        const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+        for (const ImVec4& r : parts) {
+            const auto base = static_cast<uint32_t>(vertices.size());
+            const ImVec2 corners[] = {{r.x, r.y}, {r.z, r.y}, {r.z, r.w}, {r.x, r.w}};
+            for (const ImVec2& c : corners) vertices.push_back({c, uv, sr.color});
+            for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) batches[bi].indices.push_back(base + i);
+        }
+    }
+    allIndices.clear();
+    allPanels.clear();
+    std::vector<std::pair<size_t, size_t>> ranges(batchCount);  // first, count in its own array
+    for (size_t i = 0; i < batchCount; ++i) {
+        const Batch& b = batches[i];
+        if (b.program == UiProgram::Panel) {
+            ranges[i] = {allPanels.size(), b.panels.size()};
+            allPanels.insert(allPanels.end(), b.panels.begin(), b.panels.end());
+        } else {
+            ranges[i] = {allIndices.size(), b.indices.size()};
+            allIndices.insert(allIndices.end(), b.indices.begin(), b.indices.end());
+        }
+    }
+
+    // The state the interface draws with; what it changes is put back afterwards.
+    GLint lastProgram = 0, lastTexture = 0, lastActive = 0, lastVao = 0, lastBuffer = 0;
+    GLint lastBlend[4] = {0, 0, 0, 0}, lastScissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &lastProgram);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &lastActive);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &lastVao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &lastBuffer);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &lastBlend[0]);
+    glGetIntegerv(GL_BLEND_DST_RGB, &lastBlend[1]);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &lastBlend[2]);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &lastBlend[3]);
+    glGetIntegerv(GL_SCISSOR_BOX, lastScissor);
+    const GLboolean blend = glIsEnabled(GL_BLEND), cull = glIsEnabled(GL_CULL_FACE), depth = glIsEnabled(GL_DEPTH_TEST),
+                    stencil = glIsEnabled(GL_STENCIL_TEST), scissor = glIsEnabled(GL_SCISSOR_TEST);
+
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    const float toClip[4] = {2 / width, -2 / height, -1, 1};
+    glUseProgram(texturedProgram);
+    glUniform4fv(texturedToClip, 1, toClip);
+    glUniform1i(texturedSampler, 0);
+    glUseProgram(plainProgram);
+    glUniform4fv(plainToClip, 1, toClip);
+    glUseProgram(panelProgram);
+    glUniform4fv(panelToClip, 1, toClip);
+
+    if (!allIndices.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, listVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ImDrawVert)), vertices.data(),
+                     GL_STREAM_DRAW);
+        glBindVertexArray(listVao);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(allIndices.size() * sizeof(uint32_t)),
+                     allIndices.data(), GL_STREAM_DRAW);
+    }
+    if (!allPanels.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, panelVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(allPanels.size() * sizeof(PanelVertex)),
+                     allPanels.data(), GL_STREAM_DRAW);
+    }
+
+    const int fbHeight = static_cast<int>(height);
+    std::optional<UiProgram> current;
+    GLuint boundTexture = 0;
+    for (size_t i = 0; i < batchCount; ++i) {
+        const Batch& b = batches[i];
+        const auto [first, count] = ranges[i];
+        if (count == 0) continue;
+        // The scissor as the list's own renderer set it (whole pixels, bottom-left origin).
+        const ImVec4& c = b.clip;
+        if (c.z <= c.x || c.w <= c.y) continue;
+        glScissor(static_cast<GLint>(c.x), static_cast<GLint>(static_cast<float>(fbHeight) - c.w),
+                  static_cast<GLsizei>(c.z - c.x), static_cast<GLsizei>(c.w - c.y));
+        if (current != b.program) {
+            current = b.program;
+            if (b.program == UiProgram::Panel) {
+                glUseProgram(panelProgram);
+                glBindVertexArray(panelVao);
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            } else {
+                glUseProgram(b.program == UiProgram::Textured ? texturedProgram : plainProgram);
+                glBindVertexArray(listVao);
+                if (b.program == UiProgram::Opaque) {
+                    glDisable(GL_BLEND);
+                } else {
+                    glEnable(GL_BLEND);
+                    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                }
+            }
+        }
+        if (b.program == UiProgram::Panel) {
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+        } else {
+            if (b.program == UiProgram::Textured && b.texture != boundTexture) {
+                glBindTexture(GL_TEXTURE_2D, b.texture);
+                boundTexture = b.texture;
+            }
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(first * sizeof(uint32_t)));
+        }
+    }
+
+    glUseProgram(static_cast<GLuint>(lastProgram));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
+    glActiveTexture(static_cast<GLenum>(lastActive));
+    glBindVertexArray(static_cast<GLuint>(lastVao));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(lastBuffer));
+    glBlendFuncSeparate(static_cast<GLenum>(lastBlend[0]), static_cast<GLenum>(lastBlend[1]),
+                        static_cast<GLenum>(lastBlend[2]), static_cast<GLenum>(lastBlend[3]));
+    glScissor(lastScissor[0], lastScissor[1], lastScissor[2], lastScissor[3]);
+    const auto set = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+    set(GL_BLEND, blend);
+    set(GL_CULL_FACE, cull);
+    set(GL_DEPTH_TEST, depth);
+    set(GL_STENCIL_TEST, stencil);
+    set(GL_SCISSOR_TEST, scissor);
 }
 
 UiRenderer::UiRenderer(const std::filesystem::path& fontFile) : impl_(std::make_unique<Impl>()) {
@@ -430,40 +913,37 @@ UiRenderer::~UiRenderer() {
     if (!impl_->context) return;
     ImGui::SetCurrentContext(impl_->context);
     impl_->textures.clear();
-    if (impl_->solid.program) {
-        glDeleteProgram(impl_->solid.program);
-        glDeleteVertexArrays(1, &impl_->solid.vao);
-    }
-    ImGui_ImplOpenGL3_Shutdown();
+    impl_->releaseGl();
+    IM_DELETE(impl_->scratch);
     ImGui::DestroyContext(impl_->context);
 }
 
 void UiRenderer::draw(Engine& engine, int width, int height, const std::vector<std::string>& overlay) {
     if (width <= 0 || height <= 0) return;
-    impl_->ensureContext();
+    impl_->ensureContext(engine);
     ImGui::SetCurrentContext(impl_->context);
     if (impl_->fontMissing && !impl_->fontReported) {
         engine.log().write("UI font " + impl_->fontFile.string() + " could not be loaded; using the built-in one");
         impl_->fontReported = true;
     }
+    if (!impl_->drawable) return;
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = v2(static_cast<float>(width), static_cast<float>(height));
     io.DisplayFramebufferScale = v2(1, 1);
     io.DeltaTime = static_cast<float>(Engine::kFrameTime);
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui::NewFrame();
-    impl_->solidRects.clear();
+    ImGui::NewFrame();  // sets up the shared data the lists shape with (white texel, tessellation)
     impl_->width = static_cast<float>(width);
     impl_->height = static_cast<float>(height);
+    impl_->vertices.clear();
+    impl_->batchCount = 0;
+    impl_->solidRects.clear();
     const UiLayout layout = layoutUi(engine, width, height);
-    ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     for (auto& c : layout.canvases)
-        for (auto& n : c.nodes) impl_->drawNode(engine, dl, n, layout.scale, c.canvas && c.canvas->styled);
+        for (auto& n : c.nodes) impl_->drawNode(engine, n, layout.scale, c.canvas && c.canvas->styled);
     impl_->drawOverlay(overlay);
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    impl_->render();
 }
-
 bool UiRenderer::pointerDown(Engine& engine, Vec2 pixel, int width, int height) {
     return impl_->pointer.down(layoutUi(engine, width, height), pixel);
 }
