@@ -49,6 +49,18 @@ protected:
         frames(1);
     }
 
+    /// Copies the shipped tractor and truck with what they need: their sounds, the icon atlas of
+    /// their tool buttons and the models they are drawn with.
+    void shipVehicles() {
+        shipped("prefabs/Tractor.json");
+        shipped("prefabs/Truck.json");
+        for (const char* s : {"coin", "door_clunk", "hydraulic_hum", "motor"}) shipped(std::string("sounds/") + s + ".wav");
+        shipped("textures/icons.json");
+        shipped("textures/icons.png");
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(BACKHOE_CONTENT_DIR) / "models"))
+            shipped("models/" + e.path().filename().string());
+    }
+
     /// Puts the root object on `path` at a world position (a kinematic body follows at the next step).
     void place(const std::string& path, float x, float y, float z) {
         object(path).transform().setPosition(bh::Vec3(x, y, z));

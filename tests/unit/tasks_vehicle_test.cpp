@@ -14,15 +14,7 @@ class ShippedVehicleTest : public TaskTest {
 protected:
     void SetUp() override {
         TaskTest::SetUp();
-        shipped("prefabs/Tractor.json");
-        shipped("prefabs/Truck.json");
-        for (const char* s : {"coin", "door_clunk", "hydraulic_hum", "motor"}) shipped(std::string("sounds/") + s + ".wav");
-        // The tool buttons carry icons from the atlas.
-        shipped("textures/icons.json");
-        shipped("textures/icons.png");
-        // The vehicles are drawn with the shipped models.
-        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(BACKHOE_CONTENT_DIR) / "models"))
-            shipped("models/" + e.path().filename().string());
+        shipVehicles();
     }
     /// A yard with the tractor at the origin facing +Z, a truck 14 m ahead of it across its way, and
     /// `objects`.

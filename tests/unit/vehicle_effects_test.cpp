@@ -9,12 +9,7 @@ class WheelDustTest : public TaskTest {
 protected:
     void SetUp() override {
         TaskTest::SetUp();
-        shipped("prefabs/Tractor.json");
-        for (const char* s : {"coin", "door_clunk", "hydraulic_hum", "motor"}) shipped(std::string("sounds/") + s + ".wav");
-        shipped("textures/icons.json");
-        shipped("textures/icons.png");
-        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(BACKHOE_CONTENT_DIR) / "models"))
-            shipped("models/" + e.path().filename().string());
+        shipVehicles();
     }
     /// Drives the tractor ahead at full throttle for two seconds, then brakes; true when any wheel's
     /// dust was emitting during the first half second of braking.
