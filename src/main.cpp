@@ -223,6 +223,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bh::keepHeapTrimmed();
     try {
         return run(argc, argv);
     } catch (const bh::ContentError& e) {

@@ -13,6 +13,9 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/display/gl.h"
 #include "platform/display/scene_renderer.h"
@@ -72,6 +75,13 @@ std::unique_ptr<Window> openOrExplain(Engine& engine, const WindowOptions& optio
 }
 
 }  // namespace
+
+void keepHeapTrimmed() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
 
 int64_t residentMemoryKB() {
     std::ifstream in("/proc/self/status");

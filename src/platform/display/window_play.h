@@ -45,6 +45,11 @@ std::optional<FrameStatsEntry> parseFrameStatsEntry(const std::string& text);
 int frameStatsInWindow(Engine::Options options, const std::vector<std::string>& entries, int64_t frames,
                        int renderScale, std::chrono::steady_clock::time_point processStart);
 
+/// Keeps the C library from holding on to freed heap memory: it raises its thresholds for giving
+/// memory back whenever a large block is freed, and the software rasteriser's large blocks of
+/// loading and shader compiling come and go, so that megabytes freed at the heap's top would stay
+/// resident for good. Fixed at its starting values instead. Called first thing in main.
+void keepHeapTrimmed();
 /// VmRSS of /proc/self/status in kB (-1 when unknown).
 int64_t residentMemoryKB();
 
