@@ -39,6 +39,8 @@ void ExhaustSmoke::describe(TypeBuilder<ExhaustSmoke>& t) {
 
 // ---- BrakeDust ----
 
+constexpr double kPavedLookEvery = 0.1;  // seconds of game time between looks at the ground
+
 void BrakeDust::onUpdate() {
     auto* ps = object().getComponent<ParticleSystem>();
     auto* vc = object().findComponentAbove<VehicleController>();
@@ -46,12 +48,17 @@ void BrakeDust::onUpdate() {
     const float speed = std::abs(vc->forwardSpeed());
     const bool braking = vc->braking() && speed > minSpeed;
     const bool pulling = std::abs(vc->throttle()) > 0.9f && speed < minSpeed && std::abs(vc->throttleInput) > 0.5f;
-    bool paved = false;
-    if ((braking || pulling) && !pavedTag.empty()) {
+    const bool dusty = braking || pulling;
+    if (!dusty) {
+        pavedAt_ = -1;  // the next brake looks at the ground at once
+    } else if (pavedAt_ < 0 || engine().time() - pavedAt_ >= kPavedLookEvery) {
+        pavedAt_ = engine().time();
+        paved_ = false;
         const Vec3 at = transform().position();
-        for (SceneObject* o : engine().findAllTagged(pavedTag)) paved = paved || overPlane(o->transform(), at);
+        if (!pavedTag.empty())
+            for (SceneObject* o : engine().findAllTagged(pavedTag)) paved_ = paved_ || overPlane(o->transform(), at);
     }
-    ps->emitting = (braking || pulling) && !paved;
+    ps->emitting = dusty && !paved_;
     ps->rate = rate * (braking ? std::min(speed / (2 * minSpeed), 1.0f) : 0.5f);
 }
 

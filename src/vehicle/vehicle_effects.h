@@ -33,6 +33,12 @@ public:
 
     void onUpdate() override;
     static void describe(TypeBuilder<BrakeDust>& t);
+
+private:
+    // Whether the ground under the wheel was paved when last looked at, and the game time of that
+    // look: a wheel moves well under a metre between looks, so the scene is not walked every frame.
+    bool paved_ = false;
+    double pavedAt_ = -1;
 };
 
 /// On a water plane (a MeshRenderer plane scaled to the water's size): while the vehicle drives
