@@ -108,6 +108,27 @@ TEST(ModelParse, ReadsMeshesMaterialsAndNodePlacement) {
     expectVec3Near(model->boundsMax, bh::Vec3(1, 1, 1), 1e-6f);
 }
 
+// A scene named "far" is the version for a distant view: read apart, and left out of the bounds.
+TEST(ModelParse, ReadsTheFarSceneApartFromTheModel) {
+    Glb glb;
+    glb.json["scenes"] = bh::Json::parse(R"([{"nodes": [0]}, {"name": "far", "nodes": [1]}])");
+    auto bytes = glb.bytes();
+    auto model = Model::parse(bytes.data(), bytes.size());
+    ASSERT_EQ(model->primitives.size(), 1u);
+    EXPECT_EQ(model->primitives[0].material, "paint_body");
+    ASSERT_EQ(model->farPrimitives.size(), 1u);
+    EXPECT_EQ(model->farPrimitives[0].material, "glass");
+    expectVec3Near(model->boundsMin, bh::Vec3(0, 1, 0), 1e-6f);  // the lifted quad's alone
+    // Another name is not a far version; and a broken far scene refuses the file, saying so.
+    glb.json["scenes"][1]["name"] = "spare";
+    bytes = glb.bytes();
+    EXPECT_TRUE(Model::parse(bytes.data(), bytes.size())->farPrimitives.empty());
+    glb.json["scenes"][1]["name"] = "far";
+    glb.json["scenes"][1]["nodes"] = {7};
+    EXPECT_NE(refusal(glb.bytes()).find("its far scene: node 7 does not exist"), std::string::npos)
+        << refusal(glb.bytes());
+}
+
 TEST(ModelParse, ReadsVertexColoursAsFloatsOrNormalisedBytes) {
     Glb glb;
     // The normals' floats (0, 1, 0) double as colours; then four bytes per vertex.

@@ -66,9 +66,10 @@ protected:
 };
 
 // A sphere of radius 0.5 as a .glb, in one material with these factors, with every vertex coloured
-// `shade` (grey, as bytes) when it is below 255.
+// `shade` (grey, as bytes) when it is below 255. With `far`, the file also holds the same sphere in
+// blue as its far version.
 void writeSphereGlb(const std::filesystem::path& file, const char* material, float metallic, float roughness,
-                    int shade = 255) {
+                    int shade = 255, bool far = false) {
     constexpr int kAround = 32, kRings = 16;
     std::vector<float> pos, nrm;
     std::vector<uint8_t> col;
@@ -99,7 +100,7 @@ void writeSphereGlb(const std::filesystem::path& file, const char* material, flo
     put(idx.data(), idx.size() * 2);
     bh::Json attributes = {{"POSITION", 0}, {"NORMAL", 1}};
     if (shade < 255) attributes["COLOR_0"] = 2;
-    const bh::Json doc = {
+    bh::Json doc = {
         {"asset", {{"version", "2.0"}}},
         {"scene", 0},
         {"scenes", {{{"nodes", {0}}}}},
@@ -121,6 +122,12 @@ void writeSphereGlb(const std::filesystem::path& file, const char* material, flo
           {{"buffer", 0}, {"byteOffset", colAt}, {"byteLength", col.size()}},
           {{"buffer", 0}, {"byteOffset", idxAt}, {"byteLength", idx.size() * 2}}}},
         {"buffers", {{{"byteLength", bin.size()}}}}};
+    if (far) {
+        doc["scenes"].push_back({{"name", "far"}, {"nodes", {1}}});
+        doc["nodes"].push_back({{"mesh", 1}});
+        doc["meshes"].push_back({{"primitives", {{{"attributes", attributes}, {"indices", 3}, {"material", 1}}}}});
+        doc["materials"].push_back({{"name", "far"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.1, 0.2, 1, 1}}}}});
+    }
     std::string text = doc.dump();
     while (text.size() % 4) text += ' ';
     std::ofstream out(file, std::ios::binary);
@@ -197,6 +204,24 @@ TEST_F(SceneEffectsTest, SmoothMaterialsCatchTheSunAndVertexColoursDarken) {
     px = frame();
     const auto clean = mean(px, at[0] - 30, 330, at[0] + 30, 390), dirty = mean(px, at[1] - 30, 330, at[1] + 30, 390);
     EXPECT_NEAR(dirty[1] / clean[1], 0.5, 0.08);
+}
+
+// A model with a far version: near the camera it is drawn as it is (grey), far off, where it is a
+// few pixels across, in its far version (blue, to tell them apart); the choice goes with the view.
+TEST_F(SceneEffectsTest, AModelSmallOnScreenIsDrawnInItsFarVersion) {
+    writeSphereGlb(dir / "models/ball.glb", "ball", 0, 1, 255, true);
+    scene(R"({"name": "Near", "position": [-0.8, 0.7, 0], "components": [{"type": "MeshRenderer", "model": "models/ball.glb"}]},
+             {"name": "Far", "position": [4, 0.7, 34], "components": [{"type": "MeshRenderer", "model": "models/ball.glb"}]})");
+    // Field of view 30 degrees: the near ball is 224 pixels across at x = 461, the far one (40 m
+    // off) 34 pixels at x = 774.
+    auto px = frame();
+    const auto near = mean(px, 461 - 30, 330, 461 + 30, 390), far = mean(px, 774 - 6, 354, 774 + 6, 366);
+    EXPECT_LT(std::abs(near[2] - near[0]), 15) << "grey: " << near[0] << " " << near[1] << " " << near[2];
+    EXPECT_TRUE(blue(int(far[0]), int(far[1]), int(far[2]))) << far[0] << " " << far[1] << " " << far[2];
+    // Brought near, the far ball is drawn in full.
+    engine->rootNamed("Far")->transform().setPosition(Vec3(0.8f, 0.7f, 0));
+    px = frame();
+    EXPECT_LT(coverage(px, 0, 0, kWidth, kHeight, blue), 0.0005);
 }
 
 TEST_F(SceneEffectsTest, ParticlesDrawOverTheSceneAndGoWithTheirSystem) {

@@ -219,25 +219,29 @@ def tractor_window():
     return m
 
 
-def tyre(radius, width, rim_radius, lugs, lug_h=0.05, road=False, rim="rim"):
-    """A wheel with its axle along Y: tyre with tread, a rim on both faces and a hub."""
+def tyre(radius, width, rim_radius, lugs, lug_h=0.05, road=False, rim="rim", far=False):
+    """A wheel with its axle along Y: tyre with tread, a rim on both faces and a hub. `far`: the
+    version for a distant view, as round and with the same tread and rims, but with shoulders in
+    fewer steps and without the nuts and the road tyre's grooves, which are a pixel or two across
+    there."""
     m = Model()
     body_r = radius - lug_h
     w = width / 2
     sh = 0.07 * width / 0.45
+    steps = 2 if far else 6
     prof = [(rim_radius, -w + 0.02)]
-    for k in range(7):
-        a = math.radians(90.0 * k / 6)
+    for k in range(steps + 1):
+        a = math.radians(90.0 * k / steps)
         prof.append((body_r - sh + sh * math.sin(a), -w + sh - sh * math.cos(a)))
-    for k in range(7):
-        a = math.radians(90.0 * k / 6)
+    for k in range(steps + 1):
+        a = math.radians(90.0 * k / steps)
         prof.append((body_r - sh + sh * math.cos(a), w - sh + sh * math.sin(a)))
     prof.append((rim_radius, w - 0.02))
     m.add(lathe(prof, 48), "tyre")
     if road:
         # Road tyre: grooves cut as thin dark rings, and a flat tread face.
         m.add(lathe([(body_r, -w * 0.8), (radius, -w * 0.75), (radius, w * 0.75), (body_r, w * 0.8)], 48), "tyre")
-        for y in (-w * 0.35, 0.0, w * 0.35):
+        for y in () if far else (-w * 0.35, 0.0, w * 0.35):
             m.add(torus(radius - 0.005, 0.012, 48, 6), "steel_dark", pose((0, y, 0)))
     else:
         # Chevron lugs, two per pitch, angled from the middle out.
@@ -254,8 +258,9 @@ def tyre(radius, width, rim_radius, lugs, lug_h=0.05, road=False, rim="rim"):
         rim_prof = [(rim_radius + 0.01, 0.0), (rim_radius - 0.03, side * 0.02), (rim_radius * 0.55, side * -0.04),
                     (rim_radius * 0.3, side * -0.02), (0.0, side * -0.02)]
         m.add(lathe(rim_prof, 36), rim, pose((0, y, 0)))
-        m.add(cylinder(rim_radius * 0.26, 0.08, 20, 0.015), "steel_dark", pose((0, y - side * 0.01, 0)))
-        ring_bolts(m, rim_radius * 0.17, 6, y + side * 0.03, r=0.014, h=0.03)
+        m.add(cylinder(rim_radius * 0.26, 0.08, 20, 0.0 if far else 0.015), "steel_dark", pose((0, y - side * 0.01, 0)))
+        if not far:
+            ring_bolts(m, rim_radius * 0.17, 6, y + side * 0.03, r=0.014, h=0.03)
         m.add(torus(rim_radius, 0.018, 36, 6), rim, pose((0, y + side * 0.01, 0)))
     # The barrel of the rim between the faces.
     m.add(lathe([(rim_radius, -w + 0.04), (rim_radius, w - 0.04)], 36), rim)
@@ -664,7 +669,23 @@ def pillar_socket():
     return m
 
 
-def heap():
+def clod(r, far):
+    """A lump of earth: a small sphere, or far off eight faces, which look the same at a few pixels."""
+    if not far:
+        return sphere(r, 8, 5)
+    m = mk.Mesh()
+    dirs = [(1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0), (0, 0, 1), (0, 0, -1)]
+    for d in dirs:
+        m.vert(mk.mul(d, r), d)
+    for a in (0, 1):
+        for b in (4, 5):
+            m.tri(a, 2, b)
+            m.tri(a, b, 3)
+    mk.fix_winding(m)
+    return m
+
+
+def heap(far=False):
     # Carrier: a unit sphere of 5 x 2.2 x 4.5 m, half in the ground.
     m = Model()
     s = sphere(1.0, 40, 20).transformed(mk.scale(2.5, 1.1, 2.25))
@@ -674,7 +695,7 @@ def heap():
         a = r.range(0, 2 * math.pi)
         e = r.range(0.1, 1.2)
         p = (2.5 * math.cos(a) * math.cos(e), 1.1 * math.sin(e), 2.25 * math.sin(a) * math.cos(e))
-        m.add(noisy(sphere(r.range(0.1, 0.22), 8, 5), 0.03, 9, int(r.range(0, 999))), "dirt",
+        m.add(noisy(clod(r.range(0.1, 0.22), far), 0.03, 9, int(r.range(0, 999))), "dirt",
               pose(p))
     return m
 
@@ -695,7 +716,7 @@ def gravel_mound():
     return m
 
 
-def earth_load():
+def earth_load(far=False):
     # The earth dumped into a truck's bed: a low rounded load of 2 x 0.65 x 3.5 m with a few clods,
     # foot at y = 0.
     m = Model()
@@ -707,7 +728,7 @@ def earth_load():
         a = r.range(0, 2 * math.pi)
         d = r.range(0.1, 0.85)
         h = 0.65 * math.sqrt(max(0.0, 1 - d * d))
-        m.add(noisy(sphere(r.range(0.08, 0.16), 8, 5), 0.02, 9, int(r.range(0, 999))), "dirt",
+        m.add(noisy(clod(r.range(0.08, 0.16), far), 0.02, 9, int(r.range(0, 999))), "dirt",
               pose((d * math.cos(a), h, 1.75 * d * math.sin(a))))
     return m
 
@@ -954,6 +975,16 @@ TOOLS = FL + "/arm/plate/Tools"
 LIFT = TOOLS + "/Forks/ForkL/Lifter"
 YARD = "FreeModeRoot/Yard"  # the free map's yard props in the level scene
 
+# Versions with less detail for a distant view (the game draws them where the model is small on
+# screen, and casts the model's shadow with them): model -> builder.
+FAR = {
+    "tractor_wheel_front": lambda: tyre(0.55, 0.45, 0.33, 16, far=True),
+    "tractor_wheel_rear": lambda: tyre(0.8, 0.6, 0.48, 20, 0.06, far=True),
+    "truck_wheel": lambda: tyre(0.5, 0.4, 0.3, 0, road=True, rim="white", far=True),
+    "heap": lambda: heap(far=True),
+    "earth_load": lambda: earth_load(far=True),
+}
+
 MODELS = {
     "tractor_body": (tractor_body, [(T, "Tractor/Body")]),
     "tractor_hood": (tractor_hood, [(T, "Tractor/Hood")]),
@@ -1174,14 +1205,19 @@ def weather(model, how, mud):
         mesh.c = cols
 
 
-def build(name):
-    builder, carriers = MODELS[name]
-    model = builder()
+def build(name, builder=None):
+    default, carriers = MODELS[name]
+    model = (builder or default)()
     if name in WEATHER:
         weather(model, *WEATHER[name])
     if isinstance(carriers, list):
         model = model.for_carrier(carrier_scale(carriers))
     return model
+
+
+def build_far(name):
+    """The model's far version, made and fitted as the model is, or None."""
+    return build(name, FAR[name]) if name in FAR else None
 
 
 def main():
@@ -1199,10 +1235,11 @@ def main():
     stale = []
     for name in names:
         model = build(name)
+        far = build_far(name)
         path = os.path.join(args.out, name + ".glb")
         if args.check:
             tmp = path + ".tmp"
-            mk.write_glb(model, tmp, name)
+            mk.write_glb(model, tmp, name, far)
             with open(tmp, "rb") as a:
                 new = a.read()
             os.remove(tmp)
@@ -1210,9 +1247,10 @@ def main():
             if new != old:
                 stale.append(name)
         else:
-            mk.write_glb(model, path, name)
+            mk.write_glb(model, path, name, far)
             tris = sum(len(m.i) // 3 for m in model.parts.values())
-            print("%-22s %6d triangles" % (name, tris))
+            far_tris = " (far %d)" % sum(len(m.i) // 3 for m in far.parts.values()) if far else ""
+            print("%-22s %6d triangles%s" % (name, tris, far_tris))
     if stale:
         raise SystemExit("models that differ from the script: " + ", ".join(stale))
 

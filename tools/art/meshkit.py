@@ -526,12 +526,14 @@ def _uv(p, n):
     return (p[u], -p[v])
 
 
-def write_glb(model, path, name):
+def write_glb(model, path, name, far=None):
     """Writes `model` as a glTF 2.0 binary file: one mesh, one primitive per material, floats for
     positions, normals and uvs, vertex colours as bytes where the model is weathered, 16- or 32-bit
-    indices."""
+    indices. `far`, when given, is a version with less detail for a distant view: a second mesh
+    in a second scene named "far", sharing the materials."""
     bin_data = bytearray()
-    views, accessors, primitives, materials = [], [], [], []
+    views, accessors, materials = [], [], []
+    material_index = {}
 
     def push(data, target):
         while len(bin_data) % 4:
@@ -540,17 +542,27 @@ def write_glb(model, path, name):
         bin_data.extend(data)
         return len(views) - 1
 
-    for mat in sorted(model.parts):
-        mesh = model.parts[mat]
-        if not mesh.i:
-            continue
-        rgba, metal, rough = MATERIALS[mat]
-        mdef = {"name": mat, "pbrMetallicRoughness": {
-            "baseColorFactor": [round(c, 4) for c in rgba], "metallicFactor": metal, "roughnessFactor": rough}}
-        if rgba[3] < 1:
-            mdef["alphaMode"] = "BLEND"
-            mdef["doubleSided"] = True
-        materials.append(mdef)
+    def material(mat):
+        if mat not in material_index:
+            rgba, metal, rough = MATERIALS[mat]
+            mdef = {"name": mat, "pbrMetallicRoughness": {
+                "baseColorFactor": [round(c, 4) for c in rgba], "metallicFactor": metal, "roughnessFactor": rough}}
+            if rgba[3] < 1:
+                mdef["alphaMode"] = "BLEND"
+                mdef["doubleSided"] = True
+            material_index[mat] = len(materials)
+            materials.append(mdef)
+        return material_index[mat]
+
+    def mesh_primitives(model):
+        primitives = []
+        for mat in sorted(model.parts):
+            mesh = model.parts[mat]
+            if mesh.i:
+                primitives.append(primitive(mesh, material(mat)))
+        return primitives
+
+    def primitive(mesh, mat_index):
         pos = b"".join(struct.pack("<3f", *p) for p in mesh.p)
         nrm = b"".join(struct.pack("<3f", *n) for n in mesh.n)
         uvs = b"".join(struct.pack("<2f", *_uv(p, n)) for p, n in zip(mesh.p, mesh.n))
@@ -572,15 +584,23 @@ def write_glb(model, path, name):
             attributes["COLOR_0"] = len(accessors)
             accessors.append({"bufferView": push(cols, 34962), "componentType": 5121, "normalized": True,
                               "count": len(mesh.p), "type": "VEC4"})
-        primitives.append({"attributes": attributes, "indices": a_pos + 3, "material": len(materials) - 1})
+        return {"attributes": attributes, "indices": a_pos + 3, "material": mat_index}
+
+    scenes = [{"nodes": [0]}]
+    nodes = [{"name": name, "mesh": 0}]
+    meshes = [{"name": name, "primitives": mesh_primitives(model)}]
+    if far is not None:
+        scenes.append({"name": "far", "nodes": [1]})
+        nodes.append({"name": name + "_far", "mesh": 1})
+        meshes.append({"name": name + "_far", "primitives": mesh_primitives(far)})
     while len(bin_data) % 4:
         bin_data.append(0)
     doc = {
         "asset": {"version": "2.0", "generator": "Backhoe tools/art"},
         "scene": 0,
-        "scenes": [{"nodes": [0]}],
-        "nodes": [{"name": name, "mesh": 0}],
-        "meshes": [{"name": name, "primitives": primitives}],
+        "scenes": scenes,
+        "nodes": nodes,
+        "meshes": meshes,
         "materials": materials,
         "accessors": accessors,
         "bufferViews": views,

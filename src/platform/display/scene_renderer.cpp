@@ -57,6 +57,9 @@ constexpr float kShadowCell = 2.5f;       // metres: the grid on which the groun
 constexpr int kMaxTilesPerSide = 16;
 constexpr float kSmallPart = 0.1f;        // of a model's largest side: pieces smaller cast no shadow
 constexpr float kSmallCaster = 0.25f;     // metres: models whose bounding sphere is smaller cast no shadow
+// Pixels of the drawn image: a model with a far version whose bounding sphere's radius is seen
+// smaller than this is drawn with that version (what it leaves out is a pixel or two across there).
+constexpr float kFarPixels = 40;
 constexpr int kMinScale = 50, kMaxScale = 100;  // percent of the window's resolution
 constexpr int kTimerSlots = 4;            // frames of timer queries in flight
 constexpr int kDrawsPerFlush = 8;         // camera pass draws queued before they are handed to the rasteriser
@@ -77,7 +80,12 @@ struct ModelPart {
     Vec4 color{1};            // the material's base colour
     bool tinted = false;      // drawn in the MeshRenderer's colour times `color`
     bool castShadows = true;  // false for the merged small pieces
+    int lod = 0;              // a Lod: which views of the model draw it
 };
+
+// Which views draw a model's part: every one, or, for a model with a far version, the near or
+// the far ones. Shadows are cast by the far version where there is one.
+enum Lod { kEveryLod = 0, kNearLod = 1, kFarLod = 2 };
 
 // A shape (or one tile of a large plane, or a model's part) to draw this frame.
 struct Item {
@@ -94,6 +102,9 @@ struct Item {
     Vec3 centre{0};         // bounding sphere in world space, for skipping what is out of view
     float radius = 0;
     Vec3 boxCentre{0}, boxHalf{0.5f};  // the box around the mesh in its own space (the unit box for shapes)
+    int lod = kEveryLod;    // of the model part
+    Vec3 lodCentre{0};      // the whole model's bounding sphere, in world space, for choosing its version
+    float lodRadius = 0;
 };
 
 // The sun as the shaders use it.
@@ -335,7 +346,8 @@ int SceneRenderer::Impl::upload(const ShapeMesh& mesh) {
 // Primitives that draw alike (same colour, same paint) are merged into one mesh, so a model costs
 // a draw per material rather than one per piece; the small pieces (bolts, rods, teeth: less than
 // kSmallPart of the model's largest side) go into meshes of their own that cast no shadow, since
-// their shadows are too small to see and would still cost a pass over their triangles.
+// their shadows are too small to see and would still cost a pass over their triangles. A far
+// version's parts come after the near ones, marked as such.
 const std::vector<ModelPart>& SceneRenderer::Impl::partsOf(const std::shared_ptr<Model>& model) {
     auto it = models.find(model.get());
     if (it != models.end()) return it->second.second;
@@ -347,15 +359,15 @@ const std::vector<ModelPart>& SceneRenderer::Impl::partsOf(const std::shared_ptr
         Vec3 lo{std::numeric_limits<float>::max()}, hi{-std::numeric_limits<float>::max()};
     };
     std::vector<Group> groups;
-    for (const Model::Primitive& p : model->primitives) {
-        if (p.positions.empty() || p.indices.empty()) continue;
+    const auto add = [&](const Model::Primitive& p, int lod) {
+        if (p.positions.empty() || p.indices.empty()) return;
         Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
         for (const Vec3& v : p.positions) lo = glm::min(lo, v), hi = glm::max(hi, v);
         const Vec3 extent = hi - lo;
         const bool casts = std::max({extent.x, extent.y, extent.z}) >= small;
         const Vec4 color = toVec(p.baseColor);
         auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) {
-            return x.part.color == color && x.part.tinted == p.tinted && x.part.castShadows == casts;
+            return x.part.color == color && x.part.tinted == p.tinted && x.part.castShadows == casts && x.part.lod == lod;
         });
         if (g == groups.end()) {
             groups.emplace_back();
@@ -363,6 +375,7 @@ const std::vector<ModelPart>& SceneRenderer::Impl::partsOf(const std::shared_ptr
             g->part.color = color;
             g->part.tinted = p.tinted;
             g->part.castShadows = casts;
+            g->part.lod = lod;
         }
         ShapeMesh piece = meshOf(p);
         const auto base = static_cast<uint32_t>(g->mesh.vertices.size());
@@ -370,7 +383,10 @@ const std::vector<ModelPart>& SceneRenderer::Impl::partsOf(const std::shared_ptr
         for (uint32_t i : piece.indices) g->mesh.indices.push_back(base + i);
         g->lo = glm::min(g->lo, lo);
         g->hi = glm::max(g->hi, hi);
-    }
+    };
+    const bool hasFar = !model->farPrimitives.empty();
+    for (const Model::Primitive& p : model->primitives) add(p, hasFar ? kNearLod : kEveryLod);
+    for (const Model::Primitive& p : model->farPrimitives) add(p, kFarLod);
     std::vector<ModelPart> parts;
     for (Group& g : groups) {
         g.part.mesh = upload(g.mesh);
@@ -530,6 +546,9 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
                             continue;
                         }
                         const Item shared = item;
+                        const Model& model = *mr->model;
+                        const Vec3 modelCentre(item.model * Vec4(0.5f * (model.boundsMin + model.boundsMax), 1));
+                        const float modelRadius = glm::length(0.5f * (model.boundsMax - model.boundsMin) * axes);
                         for (const ModelPart& part : partsOf(mr->model)) {
                             item = shared;
                             item.shape = part.mesh;
@@ -543,6 +562,9 @@ void SceneRenderer::Impl::gather(Engine& engine, const SceneLook*& look, const D
                             // Bolts, rods and teeth: a shadow too small to see, at the cost of a draw.
                             item.castShadows =
                                 shared.castShadows && part.castShadows && item.radius >= kSmallCaster;
+                            item.lod = part.lod;
+                            item.lodCentre = modelCentre;
+                            item.lodRadius = modelRadius;
                             items.push_back(item);
                         }
                         continue;
@@ -659,7 +681,7 @@ void SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
     casterFootprints.clear();
     ordered.clear();
     for (const Item* item : opaque) {
-        if (!item->castShadows || !inView(planes, *item)) continue;
+        if (!item->castShadows || item->lod == kNearLod || !inView(planes, *item)) continue;
         ordered.push_back(item);
         const Vec4 c = viewProj * Vec4(item->centre, 1);
         casterFootprints.push_back({c.x, c.y, item->radius / kShadowHalfExtent, item, item->source});
@@ -933,9 +955,17 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
     // Grouped by program, shape and texture, nearer first within a group; the ground and other
     // huge shapes last, so that what nearer shapes hide of them fails the depth test before it
     // is shaded, which a software rasteriser feels most.
+    // A model with a far version shows the version that fits its size on screen.
+    const float pixelsPerRadian = 0.5f * static_cast<float>(height) / std::tan(glm::radians(fov) * 0.5f);
+    const auto shown = [&](const Item& item) {
+        if (item.lod == kEveryLod) return true;
+        const float d = glm::distance(item.lodCentre, eye);
+        const bool far = d > item.lodRadius && item.lodRadius * pixelsPerRadian < kFarPixels * d;
+        return far == (item.lod == kFarLod);
+    };
     ordered.clear();
     for (const Item* item : opaque)
-        if (inView(planes, *item)) ordered.push_back(item);
+        if (shown(*item) && inView(planes, *item)) ordered.push_back(item);
     std::sort(ordered.begin(), ordered.end(), [&](const Item* a, const Item* b) {
         if (a->huge != b->huge) return b->huge;
         const int va = variantOf(*a), vb = variantOf(*b);
@@ -952,7 +982,7 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
             return glm::distance(a->centre, eye) > glm::distance(b->centre, eye);
         });
         for (const Item* item : seeThrough)
-            if (inView(planes, *item)) ordered.push_back(item);
+            if (shown(*item) && inView(planes, *item)) ordered.push_back(item);
     }
     // One upload for the pass: the opaque shapes, then the see-through ones far to near.
     uploadInstances(instanceBuffer, ordered);

@@ -98,7 +98,11 @@ public:
         std::vector<uint32_t> indices;  // triangle list, each below positions.size()
     };
     std::vector<Primitive> primitives;
-    Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};  // of every position, in the model's space
+    /// A version with less detail for when the model is small on screen, where the file has one (a
+    /// scene named "far" besides the default one); empty otherwise. The renderer also casts the
+    /// model's shadow with it.
+    std::vector<Primitive> farPrimitives;
+    Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};  // of every position of `primitives`, in the model's space
 
     /// Reads a .glb held in memory; throws ContentError saying what is wrong. Buffers and images
     /// must be inside the file: nothing else is opened.

@@ -148,7 +148,7 @@ bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 
 struct Reader {
     const tinygltf::Model& gm;
-    Model& out;
+    std::vector<Model::Primitive>& out;
     std::vector<bool> seen = std::vector<bool>(gm.nodes.size());
 
     void mesh(int index, const Mat4& world) {
@@ -266,7 +266,7 @@ struct Reader {
             prim.roughness = factor(mat.pbrMetallicRoughness.roughnessFactor, "roughnessFactor");
         }
         prim.tinted = prim.material.rfind("paint", 0) == 0;
-        out.primitives.push_back(std::move(prim));
+        out.push_back(std::move(prim));
     }
 
     // A file without normals is shaded smooth: each vertex takes the area-weighted normals of its
@@ -320,11 +320,22 @@ std::shared_ptr<Model> Model::parse(const unsigned char* bytes, size_t size) {
         throw ContentError("is not a readable glTF binary: " + (err.empty() ? std::string("unknown error") : err));
     }
     auto model = std::make_shared<Model>();
-    Reader reader{gm, *model};
+    Reader reader{gm, model->primitives};
     if (!gm.scenes.empty()) {
         const int s = gm.defaultScene >= 0 ? gm.defaultScene : 0;
         if (static_cast<size_t>(s) >= gm.scenes.size()) throw ContentError("its default scene does not exist");
         for (int n : gm.scenes[s].nodes) reader.node(n, Mat4(1.0f), 0);
+        // The version for a distant view: a scene of its own named "far", read and checked alike.
+        for (size_t i = 0; i < gm.scenes.size(); ++i) {
+            if (static_cast<int>(i) == s || gm.scenes[i].name != "far") continue;
+            Reader far{gm, model->farPrimitives};
+            try {
+                for (int n : gm.scenes[i].nodes) far.node(n, Mat4(1.0f), 0);
+            } catch (ContentError& e) {
+                throw ContentError("its far scene: " + std::string(e.what()));
+            }
+            break;
+        }
     } else {
         for (size_t i = 0; i < gm.meshes.size(); ++i) reader.mesh(static_cast<int>(i), Mat4(1.0f));
     }
