@@ -267,10 +267,14 @@ def tyre(radius, width, rim_radius, lugs, lug_h=0.05, road=False, rim="rim", far
     return m
 
 
-def hydraulic_barrel():
+def hydraulic_barrel(far=False):
     # Unit model: a cylinder of diameter 1 and height 1 along Y, like the unit shape it replaces.
+    # Far: the barrel an open tube, its ends hidden in the end rings as they are anyway.
     m = Model()
-    m.add(cylinder(0.42, 0.86, 20, 0.03, y0=-0.43), "steel_dark")
+    if far:
+        m.add(lathe([(0.42, -0.43), (0.42, 0.43)], 20), "steel_dark")
+    else:
+        m.add(cylinder(0.42, 0.86, 20, 0.03, y0=-0.43), "steel_dark")
     m.add(cylinder(0.5, 0.08, 20, 0.02, y0=0.42), "steel")
     m.add(cylinder(0.5, 0.08, 20, 0.02, y0=-0.5), "steel")
     return m
@@ -981,6 +985,7 @@ FAR = {
     "tractor_wheel_front": lambda: tyre(0.55, 0.45, 0.33, 16, far=True),
     "tractor_wheel_rear": lambda: tyre(0.8, 0.6, 0.48, 20, 0.06, far=True),
     "truck_wheel": lambda: tyre(0.5, 0.4, 0.3, 0, road=True, rim="white", far=True),
+    "hydraulic_barrel": lambda: hydraulic_barrel(far=True),
     "heap": lambda: heap(far=True),
     "earth_load": lambda: earth_load(far=True),
 }
