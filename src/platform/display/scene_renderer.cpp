@@ -928,9 +928,6 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
     ++pass;
     stats.shapes = 0;
     const auto planes = frustumPlanes(viewProj);
-    // Grouped by program, shape and texture, nearer first within a group; the ground and other
-    // huge shapes last, so that what nearer shapes hide of them fails the depth test before it
-    // is shaded, which a software rasteriser feels most.
     // A model with a far version shows the version that fits its size on screen.
     const float pixelsPerRadian = 0.5f * static_cast<float>(height) / std::tan(glm::radians(fov) * 0.5f);
     const auto shown = [&](const Item& item) {
@@ -939,6 +936,9 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
         const bool far = d > item.lodRadius && item.lodRadius * pixelsPerRadian < kFarPixels * d;
         return far == (item.lod == kFarLod);
     };
+    // Grouped by program, shape and texture, nearer first within a group; the ground and other
+    // huge shapes last, so that what nearer shapes hide of them fails the depth test before it
+    // is shaded, which a software rasteriser feels most.
     ordered.clear();
     for (const Item* item : opaque)
         if (shown(*item) && inView(planes, *item)) ordered.push_back(item);
