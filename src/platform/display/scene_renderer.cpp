@@ -126,16 +126,6 @@ struct Footprint {
 
 Vec4 toVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
-bool hasExtension(const char* name) {
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        const auto* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (e && std::strcmp(e, name) == 0) return true;
-    }
-    return false;
-}
-
 // The six planes (inward normals) of the view volume of `viewProj`.
 std::array<Vec4, 6> frustumPlanes(const Mat4& viewProj) {
     const Mat4 t = glm::transpose(viewProj);
@@ -236,12 +226,10 @@ struct SceneRenderer::Impl {
     // Per-instance data of the camera passes and of the shadow pass, refilled when drawn.
     GLuint instanceBuffer = 0, shadowInstanceBuffer = 0;
     std::vector<ShapeInstance> instances;
+    // The shadow map, drawn into and sampled by the camera passes as it is. (A copy for them to
+    // sample, so that sampling would not wait for the depth target, took 2 MB of driver memory and
+    // measured no faster, also with the map redrawn every frame.)
     GLuint shadowFbo = 0, shadowTexture = 0;
-    // What the camera passes sample: a copy of the map where the driver can copy textures. A
-    // software rasteriser treats a texture that was drawn into as still being written and waits for
-    // all queued drawing whenever a program that samples it is bound; the copy was never drawn into.
-    GLuint shadowSampled = 0;
-    bool copyShadows = false;
     TextureCache textures{TextureUse::Scene};
     RenderStats stats;
 
@@ -428,26 +416,21 @@ bool SceneRenderer::Impl::init(Log& log) {
     glGenBuffers(1, &instanceBuffer);
     glGenBuffers(1, &shadowInstanceBuffer);
 
-    copyShadows = hasExtension("GL_ARB_copy_image");
-    for (GLuint* tex : {&shadowTexture, &shadowSampled}) {
-        if (tex == &shadowSampled && !copyShadows) break;
-        glGenTextures(1, tex);
-        glBindTexture(GL_TEXTURE_2D, *tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        // Linear filtering with comparison: each lookup blends 2 x 2 comparisons. Beyond the map's
-        // edge the border's depth of 1 leaves everything lit.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-        const float border[4] = {1, 1, 1, 1};
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    }
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    // Linear filtering with comparison: each lookup blends 2 x 2 comparisons. Beyond the map's
+    // edge the border's depth of 1 leaves everything lit.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float border[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindTexture(GL_TEXTURE_2D, 0);
-    if (!copyShadows) shadowSampled = shadowTexture;
 
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
@@ -480,9 +463,8 @@ void SceneRenderer::Impl::release() {
     glDeleteBuffers(1, &instanceBuffer);
     glDeleteBuffers(1, &shadowInstanceBuffer);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-    if (shadowSampled != shadowTexture) glDeleteTextures(1, &shadowSampled);
     glDeleteTextures(1, &shadowTexture);
-    shadowSampled = shadowTexture = 0;
+    shadowTexture = 0;
     if (timersMade)
         for (auto& slot : timers) glDeleteQueries(2, slot.data());
     for (auto& p : shapePrograms) glDeleteProgram(p.id);
@@ -705,9 +687,6 @@ void SceneRenderer::Impl::shadowPass(const Sun& sun, const Camera& mainCamera) {
     }
     glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    if (copyShadows)
-        glCopyImageSubData(shadowTexture, GL_TEXTURE_2D, 0, 0, 0, 0, shadowSampled, GL_TEXTURE_2D, 0, 0, 0, 0, kShadowSize,
-                           kShadowSize, 1);
     endTimer();
 }
 
@@ -916,7 +895,7 @@ void SceneRenderer::Impl::drawCamera(const Camera& camera, bool firstDrawn, int 
         }
     }
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, sun.shadows ? shadowSampled : 0);
+    glBindTexture(GL_TEXTURE_2D, sun.shadows ? shadowTexture : 0);
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);

@@ -1,11 +1,14 @@
 // Downloads on libcurl's multi interface, driven by one worker thread. The main thread hands new
 // requests over through a queue and reads finished ones through their `done` flag; the worker owns
-// every curl handle.
+// every curl handle. libcurl is opened, and the worker started, with the first download: with the
+// TLS, name lookup and protocol libraries it brings, the library is some 5 MB of resident memory
+// that a run without downloads (every scene but the main menu) never needs.
 #include "platform/web.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -17,6 +20,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/assets.h"
@@ -60,6 +64,67 @@ std::shared_ptr<Texture> WebRequest::texture() {
 }
 
 namespace {
+
+// The libcurl functions the web layer calls, from the library opened at run time.
+struct Curl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+};
+
+// libcurl, opened and initialised once per process and kept open to its end; null, with the
+// reason in `error`, when it cannot be.
+const Curl* openCurl(std::string& error) {
+    static Curl curl;
+    static std::string failure;
+    static bool ready = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            failure = why ? why : "libcurl.so.4 cannot be opened";
+            return;
+        }
+        const auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn && failure.empty()) failure = std::string("libcurl.so.4 lacks ") + name;
+        };
+        find(curl.global_init, "curl_global_init");
+        find(curl.easy_init, "curl_easy_init");
+        find(curl.easy_setopt, "curl_easy_setopt");
+        find(curl.easy_getinfo, "curl_easy_getinfo");
+        find(curl.easy_strerror, "curl_easy_strerror");
+        find(curl.easy_cleanup, "curl_easy_cleanup");
+        find(curl.multi_init, "curl_multi_init");
+        find(curl.multi_add_handle, "curl_multi_add_handle");
+        find(curl.multi_remove_handle, "curl_multi_remove_handle");
+        find(curl.multi_perform, "curl_multi_perform");
+        find(curl.multi_info_read, "curl_multi_info_read");
+        find(curl.multi_poll, "curl_multi_poll");
+        find(curl.multi_wakeup, "curl_multi_wakeup");
+        find(curl.multi_cleanup, "curl_multi_cleanup");
+        if (!failure.empty()) return;
+        if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            failure = "libcurl does not initialise";
+            return;
+        }
+        ready = true;
+    });
+    if (!ready) error = failure;
+    return ready ? &curl : nullptr;
+}
 
 bool startsWithNoCase(const std::string& s, const char* prefix) {
     const size_t n = std::strlen(prefix);
@@ -214,61 +279,77 @@ struct Web::Impl {
     std::mutex mutex;
     std::deque<std::shared_ptr<WebRequest::State>> queue;
     bool stopping = false;
-    CURLM* multi = nullptr;
+    const Curl* curl = nullptr;
+    CURLM* multi = nullptr;  // set, and the worker running, from the first download on
+    std::string unavailable;  // why downloads cannot start in this run, once known
     std::thread worker;
 
+    bool startWorker();
     void run();
     void begin(std::shared_ptr<WebRequest::State> st, std::vector<std::unique_ptr<Transfer>>& live);
     void end(Transfer& t, CURLcode result);
 };
 
+bool Web::Impl::startWorker() {
+    if (multi) return true;
+    if (!unavailable.empty()) return false;
+    curl = openCurl(unavailable);
+    if (curl) multi = curl->multi_init();
+    if (!multi) {
+        if (unavailable.empty()) unavailable = "libcurl does not start a download";
+        return false;
+    }
+    worker = std::thread([this] { run(); });
+    return true;
+}
+
 void Web::Impl::begin(std::shared_ptr<WebRequest::State> st, std::vector<std::unique_ptr<Transfer>>& live) {
     auto t = std::make_unique<Transfer>();
     t->state = std::move(st);
-    CURL* e = curl_easy_init();
+    CURL* e = curl->easy_init();
     if (!e) {
         t->state->error = "no download could be started";
         t->state->finish();
         return;
     }
     t->easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, t->state->address.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, kTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->state->limit));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);  // a cancelled name lookup is not waited for
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progressCheck);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl->easy_setopt(e, CURLOPT_URL, t->state->address.c_str());
+    curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl->easy_setopt(e, CURLOPT_TIMEOUT_MS, kTimeoutMs);
+    curl->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->state->limit));
+    curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);  // a cancelled name lookup is not waited for
+    curl->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, receive);
+    curl->easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl->easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progressCheck);
+    curl->easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+    curl->easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    curl->easy_setopt(e, CURLOPT_PRIVATE, t.get());
     if (t->state->localOnly) {
-        curl_easy_setopt(e, CURLOPT_PROXY, "");  // straight to this machine's server
-        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, openLoopbackOnly);
+        curl->easy_setopt(e, CURLOPT_PROXY, "");  // straight to this machine's server
+        curl->easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, openLoopbackOnly);
     }
-    curl_multi_add_handle(multi, e);
+    curl->multi_add_handle(multi, e);
     live.push_back(std::move(t));
 }
 
 void Web::Impl::end(Transfer& t, CURLcode result) {
     WebRequest::State& st = *t.state;
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (st.cancelled.load()) {
         st.error = "cancelled";
     } else if (t.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
         st.error = "the download is larger than " + std::to_string(st.limit) + " bytes";
     } else if (result != CURLE_OK) {
-        st.error = t.errorText[0] ? t.errorText : curl_easy_strerror(result);
+        st.error = t.errorText[0] ? t.errorText : curl->easy_strerror(result);
     } else if (status >= 400) {
         st.error = "HTTP error " + std::to_string(status);
     }
@@ -280,8 +361,8 @@ void Web::Impl::end(Transfer& t, CURLcode result) {
     } else {
         st.progress = 1;
     }
-    curl_multi_remove_handle(multi, t.easy);
-    curl_easy_cleanup(t.easy);
+    curl->multi_remove_handle(multi, t.easy);
+    curl->easy_cleanup(t.easy);
     t.easy = nullptr;
     st.finish();
 }
@@ -298,12 +379,12 @@ void Web::Impl::run() {
         for (auto& st : fresh) begin(std::move(st), live);
 
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curl->multi_perform(multi, &running);
         int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* m = curl->multi_info_read(multi, &left)) {
             if (m->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
-            curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+            curl->easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
             if (t) end(*t, m->data.result);
         }
         // Downloads nobody waits for any more end now, without waiting for their next data.
@@ -311,7 +392,7 @@ void Web::Impl::run() {
             if (t->easy && t->state->cancelled.load()) end(*t, CURLE_ABORTED_BY_CALLBACK);
         live.erase(std::remove_if(live.begin(), live.end(), [](auto& t) { return t->easy == nullptr; }), live.end());
 
-        curl_multi_poll(multi, nullptr, 0, live.empty() ? 1000 : 50, nullptr);
+        curl->multi_poll(multi, nullptr, 0, live.empty() ? 1000 : 50, nullptr);
     }
     for (auto& t : live) {
         t->state->cancelled.store(true);
@@ -320,22 +401,17 @@ void Web::Impl::run() {
     SDL_TLSCleanup();  // the picture decoder's error text lives in this thread's storage
 }
 
-Web::Web() : impl_(std::make_unique<Impl>()) {
-    static std::once_flag global;
-    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    impl_->internet = Engine::exists() && Engine::get().options().internet;
-    impl_->multi = curl_multi_init();
-    impl_->worker = std::thread([this] { impl_->run(); });
-}
+Web::Web() : impl_(std::make_unique<Impl>()) { impl_->internet = Engine::exists() && Engine::get().options().internet; }
 
 Web::~Web() {
+    if (!impl_->multi) return;  // no download was ever started
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->stopping = true;
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->curl->multi_wakeup(impl_->multi);
     impl_->worker.join();
-    curl_multi_cleanup(impl_->multi);
+    impl_->curl->multi_cleanup(impl_->multi);
 }
 
 Web& Web::get() { return Engine::get().service<Web>(); }
@@ -398,11 +474,16 @@ std::shared_ptr<WebRequest> Web::start(const std::string& address, size_t limit,
         st->finish();
         return req;
     }
+    if (!impl_->startWorker()) {
+        st->error = "downloads are unavailable in this run: " + impl_->unavailable;
+        st->finish();
+        return req;
+    }
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->queue.push_back(st);
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->curl->multi_wakeup(impl_->multi);
     return req;
 }
 
