@@ -787,12 +787,16 @@ void UiRenderer::Impl::drawJoystick(Engine& engine, const Joystick& j, const UiN
         const float len = std::sqrt(k.x * k.x + k.y * k.y);
         if (len > 1) k = {k.x / len, k.y / len};
     }
-    // The ring is a line of the atlas's baked widths, so the pad goes through the textured program.
-    ImDrawList& dl = startPiece(0, n.clip);
-    dl.AddCircleFilled(v2(cx, cy), radius, toU32(pad), 48);
-    dl.AddCircle(v2(cx, cy), radius, toU32({knob.r, knob.g, knob.b, knob.a * 0.6f}), 48, 2);
-    if (knobRadius > 0) dl.AddCircleFilled(v2(cx + k.x * travel, cy - k.y * travel), knobRadius, toU32(knob), 32);
+    // The discs are plain fills; only the ring (a line of the atlas's baked widths) needs the
+    // textured program.
+    startPiece(0, n.clip).AddCircleFilled(v2(cx, cy), radius, toU32(pad), 48);
+    endPiece(UiProgram::Plain, 0, n.clip);
+    startPiece(0, n.clip).AddCircle(v2(cx, cy), radius, toU32({knob.r, knob.g, knob.b, knob.a * 0.6f}), 48, 2);
     endPiece(UiProgram::Textured, 0, n.clip);
+    if (knobRadius > 0) {
+        startPiece(0, n.clip).AddCircleFilled(v2(cx + k.x * travel, cy - k.y * travel), knobRadius, toU32(knob), 32);
+        endPiece(UiProgram::Plain, 0, n.clip);
+    }
 }
 
 void UiRenderer::Impl::drawOverlay(const std::vector<std::string>& lines) {
