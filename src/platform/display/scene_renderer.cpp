@@ -36,8 +36,9 @@
 #include "platform/display/gl.h"
 #include "platform/display/scene_particles.h"
 #include "platform/display/scene_shaders.h"
-#include "platform/display/scene_sky.h"
 #include "platform/display/scene_shapes.h"
+#include "platform/display/scene_sky.h"
+#include "platform/display/scene_upscale.h"
 #include "platform/display/textures.h"
 #include "platform/engine.h"
 #include "platform/settings_store.h"
@@ -241,8 +242,7 @@ struct SceneRenderer::Impl {
     std::vector<Footprint> casterFootprints;
 
     // The offscreen target of a scaled frame.
-    GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
-    int scaledWidth = 0, scaledHeight = 0;
+    ScaledView scaledView;
 
     // Resolution: the store or the override decides; automatic scaling watches the pass times.
     bool automaticAllowed = false;
@@ -277,7 +277,6 @@ struct SceneRenderer::Impl {
     void gather(Engine& engine, const SceneLook*& look, const DirectionalLight*& light);
     void addItem(const Item& item);
     int chooseScale(Engine& engine, bool& automatic);
-    void bindScaledTarget(int width, int height);
     void readTimers();
     void beginTimer(int which);
     void endTimer();
@@ -391,6 +390,7 @@ bool SceneRenderer::Impl::init(Log& log) {
                     shapePrograms[static_cast<size_t>(variantIndex(s, t, m))] = buildShapeProgram({s == 1, t == 1, m == 1});
         depthProgram = buildDepthProgram();
         skyDrawer.init();
+        scaledView.init();
     } catch (const std::exception& e) {
         log.write(std::string("The 3D view is off: ") + e.what());
         for (auto& p : shapePrograms)
@@ -467,16 +467,12 @@ void SceneRenderer::Impl::release() {
     if (shadowSampled != shadowTexture) glDeleteTextures(1, &shadowSampled);
     glDeleteTextures(1, &shadowTexture);
     shadowSampled = shadowTexture = 0;
-    if (scaledFbo) {
-        glDeleteFramebuffers(1, &scaledFbo);
-        glDeleteRenderbuffers(1, &scaledColor);
-        glDeleteRenderbuffers(1, &scaledDepth);
-    }
     if (timersMade)
         for (auto& slot : timers) glDeleteQueries(2, slot.data());
     for (auto& p : shapePrograms) glDeleteProgram(p.id);
     glDeleteProgram(depthProgram.id);
     skyDrawer.release();
+    scaledView.release();
     ready = false;
 }
 
@@ -576,26 +572,6 @@ int SceneRenderer::Impl::chooseScale(Engine& engine, bool& automatic) {
     if (scaleOverride < 0 && !automaticAllowed) return kMaxScale;
     automatic = true;
     return chooser.scale();
-}
-
-void SceneRenderer::Impl::bindScaledTarget(int width, int height) {
-    if (!scaledFbo) {
-        glGenFramebuffers(1, &scaledFbo);
-        glGenRenderbuffers(1, &scaledColor);
-        glGenRenderbuffers(1, &scaledDepth);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo);
-    if (width != scaledWidth || height != scaledHeight) {
-        glBindRenderbuffer(GL_RENDERBUFFER, scaledColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, scaledDepth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scaledDepth);
-        scaledWidth = width;
-        scaledHeight = height;
-    }
 }
 
 void SceneRenderer::Impl::readTimers() {
@@ -1095,7 +1071,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
     m.markShadowed(sun);
 
     const int sw = std::max(1, width * scale / 100), sh = std::max(1, height * scale / 100);
-    if (scale < kMaxScale) m.bindScaledTarget(sw, sh);
+    if (scale < kMaxScale) m.scaledView.bind(sw, sh);
     else glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
 
@@ -1104,10 +1080,7 @@ void SceneRenderer::draw(Engine& engine, int width, int height) {
         m.drawCamera(*m.cameras[i], i == first, sw, sh, aspect, sky, look, sun);
     if (scale < kMaxScale) {
         // Filtered up to the full size; the UI then draws over it at full resolution.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.scaledFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-        glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        m.scaledView.drawUp(static_cast<GLuint>(target), width, height);
     }
     m.endTimer();
     m.timerSlot = (m.timerSlot + 1) % kTimerSlots;
