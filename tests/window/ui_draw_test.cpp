@@ -243,6 +243,49 @@ TEST_F(UiDraw, StyledPanelsHaveAShadowBelowAGlossAboveAndAnEvenFace) {
     }
 }
 
+TEST_F(UiDraw, StyledFacesDrawnInPiecesAreSeamless) {
+    // A face's inside is drawn by plain fills and its frame by the per-pixel program. Over grey,
+    // each face centred: away from the rim every pixel of a half (the gloss splits buttons at the
+    // middle) has the colour of that half's middle, the rounded corners stay open and the rim is
+    // there on every side.
+    struct Case {
+        int w, h;
+        const char* color;
+        bool gloss;
+    };
+    for (const Case& c : {Case{400, 80, "[0.2, 0.4, 0.9, 1]", true}, Case{160, 50, "[0.9, 0.7, 0.1, 1]", true},
+                          Case{600, 300, "[0.2, 0.4, 0.9, 1]", false}, Case{600, 300, "[0.2, 0.4, 0.9, 0.5]", false}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " " + c.color);
+        const auto px = drawScene(canvas("Bg", 0, fullImage("Grey", "[0.5, 0.5, 0.5, 1]")) + ", " +
+                                  styledCanvas("Ui", 1, panel("Face", 0, 0, c.w, c.h, c.color)));
+        const int x0 = 640 - c.w / 2, y0 = 360 - c.h / 2, x1 = x0 + c.w, y1 = y0 + c.h, mid = 360;
+        const auto at = [&](int x, int y) { return &px[(static_cast<size_t>(y) * kWidth + x) * 4]; };
+        int worst = 0, wx = 0, wy = 0;
+        for (int y = y0 + 5; y < y1 - 5; ++y) {
+            if (c.gloss && y >= mid - 2 && y < mid + 2) continue;
+            const uint8_t* ref = at(640, c.gloss && y < mid ? (y0 + mid) / 2 : (c.gloss ? (mid + y1) / 2 : mid));
+            for (int x = x0 + 5; x < x1 - 5; ++x) {
+                // The corners' curve, where the face's edge bends inwards.
+                const int dx = std::max({x0 + 18 - x, x - (x1 - 19), 0}), dy = std::max({y0 + 18 - y, y - (y1 - 19), 0});
+                if (dx * dx + dy * dy > 8 * 8) continue;
+                for (int ch = 0; ch < 3; ++ch)
+                    if (std::abs(at(x, y)[ch] - ref[ch]) > worst) worst = std::abs(at(x, y)[ch] - ref[ch]), wx = x, wy = y;
+            }
+        }
+        EXPECT_LE(worst, 2) << "at " << wx << ", " << wy;
+        for (auto [x, y] : {std::pair{x0, y0}, {x1 - 1, y0}, {x0, y1 - 1}, {x1 - 1, y1 - 1}})
+            EXPECT_NEAR(at(x, y)[0], 128, 24) << "corner " << x << ", " << y << " open";
+        // The outermost row of the face is its rim, not the inside's colour.
+        const uint8_t* inside = at(640, c.gloss ? (mid + y1) / 2 : mid);
+        for (auto [x, y] : {std::pair{x0, 370}, {x1 - 1, 370}, {640, y0}, {640, y1 - 1}}) {
+            int apart = 0;
+            for (int ch = 0; ch < 3; ++ch) apart = std::max(apart, std::abs(at(x, y)[ch] - inside[ch]));
+            EXPECT_GT(apart, 8) << "rim at " << x << ", " << y;
+        }
+        engine.reset();
+    }
+}
+
 TEST_F(UiDraw, LaterPiecesStayInFrontOfWhatTheyOverlap) {
     // Red A (x 340..740) with white lettering across its middle, green B over A's right half
     // (x 540..940), then red C apart from both: B hides A's lettering where it lies over it.

@@ -32,6 +32,7 @@ constexpr float kFontSizes[] = {16, 24, 32, 48, 64, 96, 128};
 constexpr float kOverlaySize = kOverlayTextSize;
 constexpr float kPanelRounding = 14;  // reference units
 constexpr int kShadowLayers = 4;
+constexpr float kSplitMinArea = 16000;  // pixels: a blended face's inside worth drawing apart
 constexpr float kSolidMinShare = 0.125f;  // of the screen's area: fills kept as rectangles until drawn
 
 ImU32 toU32(const Color& c) {
@@ -83,11 +84,18 @@ layout(location = 3) in vec4 aExtra;   // shadow lift, shadow step, gloss alpha,
 layout(location = 4) in vec4 aFace;
 layout(location = 5) in vec4 aRim;
 layout(location = 6) in vec4 aShade;   // alpha of the shadow layers, nearest first
-out vec2 vPos;
-flat out vec4 vRect, vRadii, vExtra, vFace, vRim, vShade;
+out vec2 vPos;  // from the face's centre
+// The boxes worked out per corner rather than per pixel: the face's centre and half size; the gloss's
+// centre (y, from the face's) and half height, and the rim line's half size.
+flat out vec4 vBox, vInner, vRadii, vExtra, vFace, vRim, vShade;
 void main() {
-    vPos = aPos;
-    vRect = aRect;
+    vec2 centre = (aRect.xy + aRect.zw) * 0.5;
+    vec2 extent = (aRect.zw - aRect.xy) * 0.5;
+    float mid = (aRect.y + aRect.w) * 0.5;
+    vec4 rim = aRect + vec4(0.5, 0.5, -0.5, -0.5);
+    vPos = aPos - centre;
+    vBox = vec4(centre, extent);
+    vInner = vec4((aRect.y + mid) * 0.5 - centre.y, (mid - aRect.y) * 0.5, (rim.zw - rim.xy) * 0.5);
     vRadii = aRadii;
     vExtra = aExtra;
     vFace = aFace;
@@ -98,31 +106,32 @@ void main() {
 )";
 const char* kPanelFragment = R"(#version 330 core
 in vec2 vPos;
-flat in vec4 vRect, vRadii, vExtra, vFace, vRim, vShade;
+flat in vec4 vBox, vInner, vRadii, vExtra, vFace, vRim, vShade;
 out vec4 fragColor;
-// Signed distance from p to a rounded rectangle (negative inside).
-float box(vec2 p, vec4 r, float radius) {
-    vec2 q = abs(p - (r.xy + r.zw) * 0.5) - (r.zw - r.xy) * 0.5 + radius;
+// Signed distance from p (from the box's centre) to a rounded box of half size h (negative inside).
+float box(vec2 p, vec2 h, float radius) {
+    vec2 q = abs(p) - h + radius;
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
 }
 void main() {
-    vec4 acc = vec4(0.0);
-    // Shadow layers, outermost first: each grows the lifted face by one more step.
-    float lifted = box(vPos - vec2(0.0, vExtra.x), vRect, vRadii.x);
+    // Shadow layers, outermost first: each grows the lifted face by one more step. They are
+    // black, so only their cover adds up.
+    float lifted = box(vPos - vec2(0.0, vExtra.x), vBox.zw, vRadii.x);
+    float shade = 0.0;
     for (int i = 3; i >= 0; --i) {
         float a = vShade[i] * clamp(0.5 - lifted + vExtra.y * float(i + 1), 0.0, 1.0);
-        acc = vec4(0.0, 0.0, 0.0, a) + acc * (1.0 - a);
+        shade = a + shade * (1.0 - a);
     }
-    float a = vFace.a * clamp(0.5 - box(vPos, vRect, vRadii.x), 0.0, 1.0);
+    vec4 acc = vec4(0.0, 0.0, 0.0, shade);
+    float a = vFace.a * clamp(0.5 - box(vPos, vBox.zw, vRadii.x), 0.0, 1.0);
     acc = vec4(vFace.rgb * a, a) + acc * (1.0 - a);
     // The gloss is the upper half with only its top corners rounded.
-    float mid = (vRect.y + vRect.w) * 0.5;
-    vec4 upper = vec4(vRect.xy, vRect.z, mid);
-    float glossRadius = vPos.y < (vRect.y + mid) * 0.5 ? vRadii.y : 0.0;
-    a = vExtra.z * clamp(0.5 - box(vPos, upper, glossRadius), 0.0, 1.0);
+    vec2 g = vPos - vec2(0.0, vInner.x);
+    float glossRadius = g.y < 0.0 ? vRadii.y : 0.0;
+    a = vExtra.z * clamp(0.5 - box(g, vec2(vBox.z, vInner.y), glossRadius), 0.0, 1.0);
     acc = vec4(a) + acc * (1.0 - a);
     // The rim: a line of its width along the edge, half a pixel in.
-    float rim = box(vPos, vRect + vec4(0.5, 0.5, -0.5, -0.5), vRadii.z);
+    float rim = box(vPos, vInner.zw, vRadii.z);
     a = vRim.a * clamp(vRadii.w * 0.5 + 0.5 - abs(rim), 0.0, 1.0);
     acc = vec4(vRim.rgb * a, a) + acc * (1.0 - a);
     fragColor = acc;
@@ -582,13 +591,22 @@ void UiRenderer::Impl::drawPanel(const UiBox& r, const Color& c, float scale, bo
     // The quad reaches a pixel past the outermost layer (its soft edge).
     const float reach = (shadow ? step * kShadowLayers : 0) + 1;
     const ImVec4 box{x0 - reach, std::min(y0 - 1, y0 + lift - reach), x1 + reach, y1 + lift + reach};
-    // Inside the rim and the corners a face is one colour (two, with the gloss): there a plain
-    // fill does, drawn without blending when the face is opaque, and the per-pixel program only
-    // draws the frame around it (and the gloss's lower edge).
-    const float inset = std::max(v.radii[0] + lift + 1, v.radii[3] + 2);
-    const ImVec4 inner{x0 + inset, y0 + inset, x1 - inset, y1 - inset};
+    // Away from its edges a face is one colour (two, with the gloss): there plain fills do, drawn
+    // without blending when the face is opaque, and the per-pixel program only draws the frame.
+    // Along a straight side every term is settled a little way in (the rim's width and its soft
+    // edge; at the top, where the lifted shadow starts); only the corners need the radius. So the
+    // plain part is a cross: the middle column between the corners, and the side bands between
+    // them, cut at the gloss's lower edge, which keeps a thin strip of the program.
+    const float side = 1 + 0.5f * v.radii[3] + 0.5f;
+    const float top = std::max(side, lift - step + 1), bottom = side;
+    const float corner = std::max({v.radii[0], v.radii[1], v.radii[2]}) + side;
     const float mid = (y0 + y1) * 0.5f;
-    if (inner.z - inner.x < 16 || inner.w - inner.y < 16 || (gloss && (mid - 1 <= inner.y || mid + 1 >= inner.w))) {
+    // Every piece costs the rasteriser its setup and the part-covered blocks along its edges, so a
+    // face that still needs blending is only cut up when its inside is large; an opaque one saves
+    // the blending and the dimming under it as well.
+    const bool opaqueFace = ((v.face >> IM_COL32_A_SHIFT) & 0xFF) == 0xFF;
+    const float plainArea = (w - 2 * side) * (h - top - bottom);
+    if (w < 2 * corner + 8 || h < top + bottom + 8 || (!opaqueFace && plainArea < kSplitMinArea)) {
         panelQuad(v, box, clip);
         return;
     }
@@ -606,26 +624,66 @@ void UiRenderer::Impl::drawPanel(const UiBox& r, const Color& c, float scale, bo
     over(channel(v.face, IM_COL32_R_SHIFT), channel(v.face, IM_COL32_G_SHIFT), channel(v.face, IM_COL32_B_SHIFT),
          channel(v.face, IM_COL32_A_SHIFT));
     const float under[4] = {acc[0], acc[1], acc[2], acc[3]};
-    const auto inside = [&](const float* p, float top, float bottom) {
+    if (gloss) over(1, 1, 1, v.extra[2]);
+    const auto packed = [](const float* p) {
         const float a = p[3];
-        if (a <= 0) return;
+        if (a <= 0) return ImU32{0};
         const auto ch = [](float x) { return static_cast<ImU32>(std::lround(std::clamp(x, 0.f, 1.f) * 255)); };
-        const bool opaque = a >= 1 - 1e-6f;
-        const ImU32 col = IM_COL32(ch(p[0] / a), ch(p[1] / a), ch(p[2] / a), ch(a));
-        fill(opaque ? UiProgram::Opaque : UiProgram::Plain, {inner.x, top, inner.z, bottom}, col, clip);
+        return IM_COL32(ch(p[0] / a), ch(p[1] / a), ch(p[2] / a), ch(a));
     };
-    if (gloss) {
-        over(1, 1, 1, v.extra[2]);
-        inside(acc, inner.y, mid - 1);
-        inside(under, mid + 1, inner.w);
-        panelQuad(v, {inner.x, mid - 1, inner.z, mid + 1}, clip);
-    } else {
-        inside(acc, inner.y, inner.w);
+    const ImU32 upperColor = packed(acc), lowerColor = packed(under);
+
+    // A grid on every boundary; each cell is plain (its colour) or drawn by the program. Cells in
+    // a row join while they are of one kind, and a run joins the one right above it when they
+    // match, so a panel is a handful of quads.
+    const float xs[] = {box.x, x0 + side, x0 + corner, x1 - corner, x1 - side, box.z};
+    const float bandTop = y0 + std::max(corner, top), bandBottom = y1 - corner;
+    float ys[] = {box.y, y0 + top, bandTop, bandBottom, y1 - bottom, box.w, mid - 1, mid + 1};
+    const size_t rows = gloss ? 8 : 6;
+    std::sort(ys, ys + rows);
+    // A cell's kind: the program, else its colour.
+    constexpr uint64_t kProgram = ~uint64_t{0};
+    const auto kind = [&](float cx, float cy) -> uint64_t {
+        const bool column = cx > xs[2] && cx < xs[3] && cy > y0 + top && cy < y1 - bottom;
+        const bool bands = cx > xs[1] && cx < xs[4] && cy > bandTop && cy < bandBottom;
+        if (!column && !bands) return kProgram;
+        if (gloss && cy > mid - 1 && cy < mid + 1) return kProgram;
+        return gloss && cy < mid ? upperColor : lowerColor;
+    };
+    struct Run {
+        ImVec4 r;
+        uint64_t kind;
+    };
+    Run runs[40];  // at most five per row of seven
+    size_t count = 0;
+    for (size_t j = 0; j + 1 < rows; ++j) {
+        if (ys[j + 1] <= ys[j]) continue;
+        Run row[5];
+        size_t inRow = 0;
+        const float cy = 0.5f * (ys[j] + ys[j + 1]);
+        for (size_t i = 0; i < 5; ++i) {
+            const uint64_t k = kind(0.5f * (xs[i] + xs[i + 1]), cy);
+            if (inRow > 0 && row[inRow - 1].kind == k) row[inRow - 1].r.z = xs[i + 1];
+            else row[inRow++] = {{xs[i], ys[j], xs[i + 1], ys[j + 1]}, k};
+        }
+        // A run right under one of its kind and width lengthens that one instead.
+        for (size_t n = 0; n < inRow; ++n) {
+            Run* up = nullptr;
+            for (size_t a = 0; a < count && !up; ++a)
+                if (runs[a].r.w == ys[j] && runs[a].kind == row[n].kind && runs[a].r.x == row[n].r.x && runs[a].r.z == row[n].r.z)
+                    up = &runs[a];
+            if (up) up->r.w = ys[j + 1];
+            else runs[count++] = row[n];
+        }
     }
-    panelQuad(v, {box.x, box.y, box.z, inner.y}, clip);
-    panelQuad(v, {box.x, inner.w, box.z, box.w}, clip);
-    panelQuad(v, {box.x, inner.y, inner.x, inner.w}, clip);
-    panelQuad(v, {inner.z, inner.y, box.z, inner.w}, clip);
+    // The plain parts first: they are apart from the program's, which then stay one batch.
+    for (size_t n = 0; n < count; ++n) {
+        const auto col = static_cast<ImU32>(runs[n].kind);
+        const ImU32 alpha = (col >> IM_COL32_A_SHIFT) & 0xFF;
+        if (runs[n].kind != kProgram && alpha > 0) fill(alpha == 255 ? UiProgram::Opaque : UiProgram::Plain, runs[n].r, col, clip);
+    }
+    for (size_t n = 0; n < count; ++n)
+        if (runs[n].kind == kProgram) panelQuad(v, runs[n].r, clip);
 }
 
 void UiRenderer::Impl::drawText(const Text& t, const UiNode& n, float scale) {
@@ -729,12 +787,16 @@ void UiRenderer::Impl::drawJoystick(Engine& engine, const Joystick& j, const UiN
         const float len = std::sqrt(k.x * k.x + k.y * k.y);
         if (len > 1) k = {k.x / len, k.y / len};
     }
-    // The ring is a line of the atlas's baked widths, so the pad goes through the textured program.
-    ImDrawList& dl = startPiece(0, n.clip);
-    dl.AddCircleFilled(v2(cx, cy), radius, toU32(pad), 48);
-    dl.AddCircle(v2(cx, cy), radius, toU32({knob.r, knob.g, knob.b, knob.a * 0.6f}), 48, 2);
-    if (knobRadius > 0) dl.AddCircleFilled(v2(cx + k.x * travel, cy - k.y * travel), knobRadius, toU32(knob), 32);
+    // The discs are plain fills; only the ring (a line of the atlas's baked widths) needs the
+    // textured program.
+    startPiece(0, n.clip).AddCircleFilled(v2(cx, cy), radius, toU32(pad), 48);
+    endPiece(UiProgram::Plain, 0, n.clip);
+    startPiece(0, n.clip).AddCircle(v2(cx, cy), radius, toU32({knob.r, knob.g, knob.b, knob.a * 0.6f}), 48, 2);
     endPiece(UiProgram::Textured, 0, n.clip);
+    if (knobRadius > 0) {
+        startPiece(0, n.clip).AddCircleFilled(v2(cx + k.x * travel, cy - k.y * travel), knobRadius, toU32(knob), 32);
+        endPiece(UiProgram::Plain, 0, n.clip);
+    }
 }
 
 void UiRenderer::Impl::drawOverlay(const std::vector<std::string>& lines) {
