@@ -38,8 +38,8 @@ TEST(RenderScaleChooser, LowersWhenSlowRisesWhenFastAndStaysInRange) {
 TEST(RenderScaleChooser, UndoesALoweringThatDoesNotPay) {
     const double budget = bh::RenderScaleChooser::kBudgetMs;
     bh::RenderScaleChooser c;
-    EXPECT_EQ(decide(c, budget * 2), 70);
-    EXPECT_EQ(decide(c, budget * 1.95), 100) << "hardly faster at 70: back to 100";
+    EXPECT_EQ(decide(c, budget * 2), bh::RenderScaleChooser::kFirstLowering);
+    EXPECT_EQ(decide(c, budget * 1.95), 100) << "hardly faster lowered: back to 100";
     EXPECT_EQ(decide(c, budget * 2), 100) << "and not lowered again";
     EXPECT_EQ(decide(c, budget * 0.3), 100);
 }

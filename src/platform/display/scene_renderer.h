@@ -42,7 +42,9 @@ public:
     static constexpr double kBudgetMs = 7.5;  // the drawing's share of an 8 ms frame
     static constexpr int kSamples = 4;        // measurements per decision
     static constexpr double kFloorForgetGrowth = 1.25;
-    static constexpr int kFirstLowering = 75;
+    // From full resolution straight to half: on two cores of a software rasteriser a frame at 70 or
+    // 75% measured no faster than one at full resolution, the upscale taking what the pixels saved.
+    static constexpr int kFirstLowering = 50;
     static constexpr int kFloorKeep = 6;  // decisions
 
     int scale() const { return scale_; }
