@@ -83,14 +83,10 @@ void ParticleDrawer::Impl::build() {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
     const auto stride = static_cast<GLsizei>(sizeof(SpriteVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpriteVertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpriteVertex, cx)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpriteVertex, size)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpriteVertex, r)));
+    vertexAttribute(0, 3, GL_FLOAT, stride, offsetof(SpriteVertex, x));
+    vertexAttribute(1, 2, GL_FLOAT, stride, offsetof(SpriteVertex, cx));
+    vertexAttribute(2, 1, GL_FLOAT, stride, offsetof(SpriteVertex, size));
+    vertexAttribute(3, 4, GL_FLOAT, stride, offsetof(SpriteVertex, r));
     glBindVertexArray(0);
 }
 

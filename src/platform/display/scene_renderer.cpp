@@ -2,9 +2,10 @@
 // look; redraw the shadow map around the first drawn camera's view when a caster moved visibly,
 // the light turned or the view target drifted away; then per camera clear, draw the opaque shapes
 // grouped by program, shape and texture, the sky where they left the clear, and the see-through
-// ones far to near, skipping shapes whose bounding sphere is out of view. Every few draws the
-// queue is flushed, so that a software rasteriser shades while the rest is still being sent. Cameras below the highest one that clears to the sky are
-// skipped: that clear would cover them.
+// ones far to near, skipping shapes whose bounding sphere is out of view (and a model's near or
+// far version, by its size on screen). Every few draws the queue is flushed, so that a software
+// rasteriser shades while the rest is still being sent. Cameras below the highest one that clears
+// to the sky are skipped: that clear would cover them.
 //
 // Only shapes whose light-space footprint meets another shape's get the shadow lookup, and level
 // planes are cut into the rectangles shadows fall on and the rest, so the lookup runs on little
@@ -305,18 +306,11 @@ int SceneRenderer::Impl::upload(const ShapeMesh& mesh) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
     const auto stride = static_cast<GLsizei>(sizeof(ShapeVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, px)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, nx)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShapeVertex, u)));
-    glEnableVertexAttribArray(kVertexColorLocation);
-    glVertexAttribPointer(kVertexColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(ShapeVertex, color)));
-    glEnableVertexAttribArray(kVertexSurfaceLocation);
-    glVertexAttribPointer(kVertexSurfaceLocation, 2, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(ShapeVertex, surface)));
+    vertexAttribute(0, 3, GL_FLOAT, stride, offsetof(ShapeVertex, px));
+    vertexAttribute(1, 3, GL_FLOAT, stride, offsetof(ShapeVertex, nx));
+    vertexAttribute(2, 2, GL_FLOAT, stride, offsetof(ShapeVertex, u));
+    vertexAttribute(kVertexColorLocation, 4, GL_UNSIGNED_BYTE, stride, offsetof(ShapeVertex, color));
+    vertexAttribute(kVertexSurfaceLocation, 2, GL_UNSIGNED_BYTE, stride, offsetof(ShapeVertex, surface));
     // The per-instance attributes advance once per shape drawn; where they point is set per draw.
     for (GLuint a = kInstanceModelLocation; a <= kInstanceUvLocation; ++a) {
         glEnableVertexAttribArray(a);

@@ -30,10 +30,10 @@ struct RenderStats {
 /// The automatic resolution: fed the measured time of a frame's drawing now and then (the 3D view,
 /// what is drawn over it and the swap: a lower resolution costs an upscale and, on a software
 /// rasteriser, a wait for the 3D view before what comes after it, so only the whole frame tells
-/// whether it pays), it lowers
-/// the scale when the mean of a few measurements is over the budget (by the square root of the
+/// whether it pays), it lowers the scale when the mean of a few measurements is over the budget
+/// (from full resolution to kFirstLowering or below; below that by the square root of the
 /// overshoot, as the cost goes with the pixels, in steps of 5) and raises it by 10 when the mean is
-/// under half the budget; from full resolution it goes to kFirstLowering or below. A lowering that does not make the drawing at least a tenth faster (the
+/// under half the budget. A lowering that does not make the drawing at least a tenth faster (the
 /// cost is elsewhere) is undone, and the scale stays at or above the undone one for kFloorKeep
 /// decisions, or until the time measured grows to more than kFloorForgetGrowth times what it was
 /// then. Between 50 and 100 percent.

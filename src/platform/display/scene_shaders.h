@@ -45,8 +45,8 @@ GLuint buildGlProgram(const std::string& vertex, const std::string& fragment, co
 /// out per vertex (the light is a distant sun, so that loses nothing on flat faces); only the
 /// texture and the shadow lookup are per pixel. A surfaced program also works out the highlight
 /// and the sheen per vertex (rounded parts show them best) and folds the vertex colour into its
-/// light there, so that its pixel only adds the sun, times the shadow, to the rest. Throws std::runtime_error with
-/// the compiler's message when it does not build.
+/// light there, so that its pixel only adds the sun, times the shadow, to the rest. Throws
+/// std::runtime_error with the compiler's message when it does not build.
 SceneProgram buildShapeProgram(ShapeVariant variant);
 /// The program that writes only depth, for the shadow map. Throws like buildShapeProgram.
 SceneProgram buildDepthProgram();

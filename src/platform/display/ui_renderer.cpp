@@ -308,12 +308,9 @@ void UiRenderer::Impl::buildGl(Engine& engine) {
     glBindBuffer(GL_ARRAY_BUFFER, listVbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, listEbo);
     const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+    vertexAttribute(0, 2, GL_FLOAT, stride, offsetof(ImDrawVert, pos));
+    vertexAttribute(1, 2, GL_FLOAT, stride, offsetof(ImDrawVert, uv));
+    vertexAttribute(2, 4, GL_UNSIGNED_BYTE, stride, offsetof(ImDrawVert, col));
 
     glGenVertexArrays(1, &panelVao);
     glGenBuffers(1, &panelVbo);
@@ -325,14 +322,9 @@ void UiRenderer::Impl::buildGl(Engine& engine) {
                                                {4, offsetof(PanelVertex, radii)},
                                                {4, offsetof(PanelVertex, extra)}};
     GLuint at = 0;
-    for (auto [n, off] : floats) {
-        glEnableVertexAttribArray(at);
-        glVertexAttribPointer(at++, n, GL_FLOAT, GL_FALSE, pstride, reinterpret_cast<void*>(off));
-    }
-    for (size_t off : {offsetof(PanelVertex, face), offsetof(PanelVertex, rim), offsetof(PanelVertex, shade)}) {
-        glEnableVertexAttribArray(at);
-        glVertexAttribPointer(at++, 4, GL_UNSIGNED_BYTE, GL_TRUE, pstride, reinterpret_cast<void*>(off));
-    }
+    for (auto [n, off] : floats) vertexAttribute(at++, n, GL_FLOAT, pstride, off);
+    for (size_t off : {offsetof(PanelVertex, face), offsetof(PanelVertex, rim), offsetof(PanelVertex, shade)})
+        vertexAttribute(at++, 4, GL_UNSIGNED_BYTE, pstride, off);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
